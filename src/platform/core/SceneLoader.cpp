@@ -1,0 +1,227 @@
+#include "platform/core/SceneLoader.h"
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+namespace velmora {
+
+using nlohmann::json;
+
+namespace {
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw Error(path + ": cannot be read");
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+json parse(const std::string& text, const std::string& label) {
+    try {
+        return json::parse(text);
+    } catch (const json::parse_error& e) {
+        std::size_t line = 1;
+        std::size_t column = 1;
+        for (std::size_t i = 0; i + 1 < e.byte && i < text.size(); ++i) {
+            if (text[i] == '\n') {
+                ++line;
+                column = 1;
+            } else {
+                ++column;
+            }
+        }
+        std::string reason = e.what();
+        if (auto colon = reason.rfind(": "); colon != std::string::npos) reason = reason.substr(colon + 2);
+        throw Error(label + ": syntax error at line " + std::to_string(line) + ", column " + std::to_string(column) +
+                    ": " + reason);
+    }
+}
+
+class Builder final : public FieldContext {
+public:
+    Builder(Engine& engine, const SceneSources& sources) : engine_(engine), sources_(sources) {}
+
+    std::unique_ptr<Scene> build(const std::string& text, const std::string& label) {
+        const json& document = keep(parse(text, label));
+        if (!document.is_object() || !document.contains("scene") || !document["scene"].is_string() ||
+            !document.contains("objects")) {
+            throw Error(label + ": expected {\"scene\": NAME, \"objects\": [...]}");
+        }
+        auto scene = std::make_unique<Scene>(engine_, document["scene"].get<std::string>());
+        scene_ = scene.get();
+        buildList(document["objects"], nullptr, label);
+        for (const Pending& p : pending_) readFields(p);
+        return scene;
+    }
+
+    SceneObject& object(std::string_view path) override {
+        if (SceneObject* found = scene_->find(path)) return *found;
+        throw Error("no object at path \"" + std::string(path) + "\"");
+    }
+    TexturePtr texture(std::string_view assetPath) override { return sources_.assets.texture(assetPath); }
+    std::string assetPath(std::string_view assetPath) override { return sources_.assets.resolve(assetPath); }
+    std::string setting(std::string_view key) override {
+        if (sources_.settings != nullptr) {
+            if (auto value = sources_.settings->text(key)) return *value;
+        }
+        throw Error("no setting " + std::string(key));
+    }
+    Binding binding(std::string_view objectPath, std::string_view action, std::optional<int> argument) override {
+        SceneObject& target = object(objectPath);
+        const auto dot = action.find('.');
+        if (dot == std::string_view::npos) throw Error("action \"" + std::string(action) + "\" is not Type.Action");
+        const std::string typeName(action.substr(0, dot));
+        const ComponentType* type = sources_.registry.find(typeName);
+        if (type == nullptr) throw Error("unknown component type " + typeName + " in action " + std::string(action));
+        const ActionInfo* info = type->action(action.substr(dot + 1));
+        if (info == nullptr) throw Error(typeName + " has no action " + std::string(action.substr(dot + 1)));
+        if (info->takesArgument != argument.has_value()) {
+            throw Error(std::string(action) + (info->takesArgument ? " needs an argument" : " takes no argument"));
+        }
+        Component* component = nullptr;
+        for (const auto& c : target.components()) {
+            if (type->isInstance(*c)) component = c.get();
+        }
+        if (component == nullptr) throw Error(target.path() + " has no " + typeName + " for " + std::string(action));
+        const auto& call = info->call;
+        const int value = argument.value_or(0);
+        return {std::string(action), [component, &call, value] { call(*component, value); }};
+    }
+
+private:
+    struct Pending {
+        Component* component;
+        const ComponentType* type;
+        const json* spec;
+        std::string where;  // "file: object/path: Type"
+    };
+
+    const json& keep(json document) {
+        documents_.push_back(std::move(document));
+        return documents_.back();
+    }
+
+    void buildList(const json& list, SceneObject* parent, const std::string& file) {
+        if (!list.is_array()) throw Error(file + ": \"objects\" and \"children\" must be arrays");
+        for (const json& spec : list) {
+            if (spec.is_object() && spec.contains("include")) {
+                include(spec, parent, file);
+            } else {
+                buildObject(spec, parent, file);
+            }
+        }
+    }
+
+    void include(const json& spec, SceneObject* parent, const std::string& file) {
+        if (!spec["include"].is_string() || spec.size() != 1) throw Error(file + ": expected {\"include\": FILE}");
+        if (++includeDepth_ > 16) throw Error(file + ": includes nest too deep");
+        const std::string included = spec["include"].get<std::string>();
+        const std::string path = (std::filesystem::path(file).parent_path() / included).string();
+        const json& document = keep(parse(readFile(sources_.assets.resolve(path)), path));
+        if (!document.is_object() || !document.contains("objects")) {
+            throw Error(path + ": expected {\"objects\": [...]}");
+        }
+        buildList(document["objects"], parent, path);
+        --includeDepth_;
+    }
+
+    void buildObject(const json& spec, SceneObject* parent, const std::string& file) {
+        const std::string parentPath = parent ? parent->path() + "/" : "";
+        if (!spec.is_object() || !spec.contains("name") || !spec["name"].is_string()) {
+            throw Error(file + ": " + parentPath + "(unnamed): every object needs a \"name\"");
+        }
+        const std::string name = spec["name"].get<std::string>();
+        if (name.empty() || name.find('/') != std::string::npos) {
+            throw Error(file + ": " + parentPath + name + ": an object name must be non-empty and without '/'");
+        }
+        SceneObject& object = parent ? parent->createChild(name) : scene_->createRoot(name);
+        const std::string where = file + ": " + object.path();
+        if ((parent ? parent->find(name) : scene_->find(name)) != &object) {
+            throw Error(where + ": another object of the same parent has this name");
+        }
+        for (const auto& [key, value] : spec.items()) {
+            try {
+                if (key == "name") continue;
+                if (key == "active") {
+                    if (!value.is_boolean()) throw Error("expected true or false");
+                    object.setActive(value.get<bool>());
+                } else if (key == "position") {
+                    object.transform.localPosition = FieldCodec<Vec3>::read(value, *this);
+                } else if (key == "rotation") {
+                    object.setLocalEulerAngles(FieldCodec<Vec3>::read(value, *this));
+                } else if (key == "scale") {
+                    object.transform.localScale = FieldCodec<Vec3>::read(value, *this);
+                } else if (key == "rect") {
+                    addComponent(object, "RectTransform", value, where);
+                } else if (key == "components") {
+                    if (!value.is_array()) throw Error("expected an array of components");
+                    for (const json& component : value) {
+                        if (!component.is_object() || !component.contains("type") || !component["type"].is_string()) {
+                            throw Error("every component needs a \"type\"");
+                        }
+                        addComponent(object, component["type"].get<std::string>(), component, where);
+                    }
+                } else if (key != "children") {
+                    throw Error("unknown key \"" + key + "\"");
+                }
+            } catch (const Error& e) {
+                if (std::string_view(e.what()).starts_with(file)) throw;
+                throw Error(where + ": " + key + ": " + e.what());
+            }
+        }
+        if (spec.contains("children")) buildList(spec["children"], &object, file);
+    }
+
+    void addComponent(SceneObject& object, const std::string& typeName, const json& spec, const std::string& where) {
+        const ComponentType* type = sources_.registry.find(typeName);
+        if (type == nullptr) throw Error(where + ": unknown component type " + typeName);
+        if (!spec.is_object()) throw Error(where + ": " + typeName + ": expected an object of fields");
+        Component& component = type->create(object);
+        pending_.push_back({&component, type, &spec, where + ": " + typeName});
+    }
+
+    void readFields(const Pending& p) {
+        for (const auto& [key, value] : p.spec->items()) {
+            if (key == "type") continue;
+            try {
+                if (key == "enabled") {
+                    if (!value.is_boolean()) throw Error("expected true or false");
+                    p.component->setEnabled(value.get<bool>());
+                    continue;
+                }
+                const FieldInfo* field = p.type->field(key);
+                if (field == nullptr || !field->sceneSet) throw Error("unknown field");
+                field->read(*p.component, value, *this);
+            } catch (const std::exception& e) {
+                const std::string what = e.what();
+                throw Error(p.where + "." + key + ": " + what);
+            }
+        }
+    }
+
+    Engine& engine_;
+    const SceneSources& sources_;
+    Scene* scene_ = nullptr;
+    std::deque<json> documents_;
+    std::vector<Pending> pending_;
+    int includeDepth_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Scene> loadSceneText(Engine& engine, const SceneSources& sources, const std::string& text,
+                                     const std::string& fileLabel) {
+    Builder builder(engine, sources);
+    return builder.build(text, fileLabel);
+}
+
+std::unique_ptr<Scene> loadScene(Engine& engine, const SceneSources& sources, const std::string& file) {
+    return loadSceneText(engine, sources, readFile(sources.assets.resolve(file)), file);
+}
+
+}  // namespace velmora

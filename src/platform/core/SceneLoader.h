@@ -1,0 +1,35 @@
+#pragma once
+// Builds a scene from its JSON file. A bad file stops the load with one message naming
+// the file, the object path and the field; nothing half-built ever goes live.
+//
+//   {"scene": "Menu", "objects": [OBJECT, ...]}
+//   OBJECT: {"name": "Canvas", "active": true, "position": [x, y, z], "rotation": [ex, ey, ez],
+//            "scale": [x, y, z], "rect": {RectTransform fields},
+//            "components": [{"type": "Text", "enabled": true, FIELD: VALUE, ...}, ...],
+//            "children": [OBJECT, ...]}
+//        or {"include": "menu/contact.json"}: the objects of that file, in its place.
+// References to objects are paths from a root ("Canvas/Menu_Holder"); pictures and
+// other assets are paths under the data folder.
+#include <memory>
+#include <string>
+
+#include "platform/core/Assets.h"
+#include "platform/core/Registry.h"
+#include "platform/core/Scene.h"
+
+namespace velmora {
+
+class Engine;
+
+struct SceneSources {
+    const ComponentRegistry& registry;
+    Assets& assets;
+    const SettingLookup* settings = nullptr;
+};
+
+// `file` is relative to the data folder (scenes/Menu.json).
+std::unique_ptr<Scene> loadScene(Engine& engine, const SceneSources& sources, const std::string& file);
+std::unique_ptr<Scene> loadSceneText(Engine& engine, const SceneSources& sources, const std::string& text,
+                                     const std::string& fileLabel);
+
+}  // namespace velmora

@@ -1,0 +1,65 @@
+#pragma once
+// Scenes by name and by build index. Every load replaces the current scene: the old
+// scene's components end with their sequences, the new scene's start afresh.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/AsyncOperation.h"
+#include "platform/core/Scene.h"
+
+namespace velmora {
+
+class Engine;
+
+class SceneManager {
+public:
+    // Builds a scene by name; throws an Error with a clear message when it cannot.
+    using Builder = std::function<std::unique_ptr<Scene>(Engine&, const std::string& name)>;
+
+    explicit SceneManager(Engine& engine);
+    ~SceneManager();
+
+    void setBuilder(Builder builder) { builder_ = std::move(builder); }
+    // The scenes in build order: index 0 is the first name.
+    void setBuildOrder(std::vector<std::string> names) { buildOrder_ = std::move(names); }
+    [[nodiscard]] const std::vector<std::string>& buildOrder() const { return buildOrder_; }
+    // Called with a scene's name each time one has finished loading.
+    void onLoaded(std::function<void(const std::string&)> listener) { listeners_.push_back(std::move(listener)); }
+
+    [[nodiscard]] bool hasScene() const { return current_ != nullptr; }
+    [[nodiscard]] Scene& current() const;
+
+    // Loads now, outside any callback (hosts, tests).
+    Scene& load(const std::string& name);
+    // Installs a scene built elsewhere (tests that build scenes in code).
+    Scene& install(std::unique_ptr<Scene> scene);
+    // Loads as the only scene in the asynchronous phase of the frame; the handle
+    // finishes when the new scene is live.
+    AsyncHandle loadAsync(const std::string& name);
+    // Loads the scene with this build index at the next safe point, before the next
+    // frame. An index with no scene behind it leaves the current scene and logs a line.
+    void loadByIndex(int index);
+
+    // Engine hooks: pending immediate loads, and the asynchronous phase.
+    void settle();
+    void completeAsync();
+
+private:
+    struct Pending {
+        std::string name;
+        AsyncHandle operation;
+    };
+    void replaceWith(const std::string& name, const AsyncHandle& operation);
+
+    Engine& engine_;
+    Builder builder_;
+    std::vector<std::string> buildOrder_;
+    std::unique_ptr<Scene> current_;
+    std::vector<Pending> asyncLoads_;
+    std::vector<std::string> immediateLoads_;
+    std::vector<std::function<void(const std::string&)>> listeners_;
+};
+
+}  // namespace velmora

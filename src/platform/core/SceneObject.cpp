@@ -1,0 +1,111 @@
+#include "platform/core/SceneObject.h"
+
+#include "platform/core/Engine.h"
+#include "platform/core/Scene.h"
+
+namespace velmora {
+
+SceneObject::SceneObject(std::string name, Scene& scene, SceneObject* parent)
+    : name_(std::move(name)), scene_(&scene), parent_(parent) {}
+
+SceneObject::~SceneObject() = default;
+
+Engine& SceneObject::engine() const { return scene_->engine(); }
+
+std::string SceneObject::path() const { return parent_ ? parent_->path() + "/" + name_ : name_; }
+
+SceneObject& SceneObject::createChild(std::string name) {
+    children_.push_back(std::make_unique<SceneObject>(std::move(name), *scene_, this));
+    SceneObject& child = *children_.back();
+    if (scene_->live()) child.computeHierarchy();
+    return child;
+}
+
+SceneObject* SceneObject::find(std::string_view relativePath) const {
+    const auto slash = relativePath.find('/');
+    const std::string_view head = relativePath.substr(0, slash);
+    for (const auto& child : children_) {
+        if (child->name_ == head) {
+            if (slash == std::string_view::npos) return child.get();
+            return child->find(relativePath.substr(slash + 1));
+        }
+    }
+    return nullptr;
+}
+
+Vec3 SceneObject::worldPosition() const {
+    if (!parent_) return transform.localPosition;
+    return parent_->worldPosition() +
+           parent_->worldRotation().rotate(transform.localPosition * parent_->transform.localScale);
+}
+
+Quat SceneObject::worldRotation() const {
+    return parent_ ? parent_->worldRotation() * transform.localRotation : transform.localRotation;
+}
+
+void SceneObject::setWorldPosition(Vec3 position) {
+    if (!parent_) {
+        transform.localPosition = position;
+        return;
+    }
+    const Quat r = parent_->worldRotation();
+    const Quat inverse{r.w, -r.x, -r.y, -r.z};
+    const Vec3 local = inverse.rotate(position - parent_->worldPosition());
+    const Vec3 s = parent_->transform.localScale;
+    transform.localPosition = {local.x / s.x, local.y / s.y, local.z / s.z};
+}
+
+void SceneObject::attach(std::unique_ptr<Component> component, const std::string& typeName) {
+    Component& c = *component;
+    c.object_ = this;
+    c.typeName_ = &typeName;
+    components_.push_back(std::move(component));
+    if (!scene_->live()) return;
+    Engine& e = engine();
+    e.registerFrameStep(c);
+    c.created_ = true;
+    e.guard(typeName + " creation", [&c] { c.onCreate(); });
+    if (c.enabled_ && activeInHierarchy_) {
+        c.enabledCalled_ = true;
+        e.guard(typeName + " enabling", [&c] { c.onEnable(); });
+        e.queueStart(c);
+    }
+}
+
+void SceneObject::setActive(bool active) {
+    if (activeSelf_ == active) return;
+    activeSelf_ = active;
+    if (!scene_->live()) return;
+    const bool parentActive = parent_ == nullptr || parent_->activeInHierarchy_;
+    if (parentActive) hierarchyChanged(active);
+}
+
+void SceneObject::computeHierarchy() {
+    activeInHierarchy_ = activeSelf_ && (parent_ == nullptr || parent_->activeInHierarchy_);
+    for (const auto& child : children_) child->computeHierarchy();
+}
+
+void SceneObject::hierarchyChanged(bool active) {
+    if (!activeSelf_ || activeInHierarchy_ == active) return;
+    activeInHierarchy_ = active;
+    Engine& e = engine();
+    for (std::size_t i = 0; i < components_.size(); ++i) {
+        Component& c = *components_[i];
+        if (!c.enabled_ || c.destroyed_) continue;
+        if (active && !c.enabledCalled_) {
+            c.enabledCalled_ = true;
+            e.guard(c.typeName() + " enabling", [&c] { c.onEnable(); });
+            if (!c.started_) e.queueStart(c);
+        } else if (!active && c.enabledCalled_) {
+            e.endSequencesOf(c);
+            c.enabledCalled_ = false;
+            e.guard(c.typeName() + " disabling", [&c] { c.onDisable(); });
+        }
+    }
+    for (std::size_t i = 0; i < children_.size(); ++i) {
+        // A callback above may have changed this object's state again; follow it.
+        children_[i]->hierarchyChanged(activeInHierarchy_);
+    }
+}
+
+}  // namespace velmora

@@ -1,0 +1,20 @@
+#include "platform/ui/UiComponents.h"
+
+#include "platform/ui/Button.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/ScrollRect.h"
+#include "platform/ui/Widgets.h"
+
+namespace velmora {
+
+void registerUiComponents(ComponentRegistry& registry) {
+    registry.add<RectTransform>();
+    registry.add<Canvas>();
+    registry.add<Text>();
+    registry.add<InputField>();
+    registry.add<RawImage>();
+    registry.add<Button>();
+    registry.add<ScrollRect>();
+}
+
+}  // namespace velmora
