@@ -43,6 +43,26 @@ if(NOT "${NEW_GLOB}" STREQUAL "${OLD_GLOB}")
 endif()
 
 # sources at CMakeLists.txt:40 (file)
+file(GLOB NEW_GLOB LIST_DIRECTORIES true "/work/main/src/platform/render/*.cpp")
+set(OLD_GLOB
+  "/work/main/src/platform/render/Render.cpp"
+  )
+if(NOT "${NEW_GLOB}" STREQUAL "${OLD_GLOB}")
+  message("-- GLOB mismatch!")
+  file(TOUCH_NOCREATE "/work/main/build/CMakeFiles/cmake.verify_globs")
+endif()
+
+# sources at CMakeLists.txt:40 (file)
+file(GLOB NEW_GLOB LIST_DIRECTORIES true "/work/main/src/platform/tracking/*.cpp")
+set(OLD_GLOB
+  "/work/main/src/platform/tracking/ImageTarget.cpp"
+  )
+if(NOT "${NEW_GLOB}" STREQUAL "${OLD_GLOB}")
+  message("-- GLOB mismatch!")
+  file(TOUCH_NOCREATE "/work/main/build/CMakeFiles/cmake.verify_globs")
+endif()
+
+# sources at CMakeLists.txt:40 (file)
 file(GLOB NEW_GLOB LIST_DIRECTORIES true "/work/main/src/platform/ui/*.cpp")
 set(OLD_GLOB
   "/work/main/src/platform/ui/Button.cpp"

@@ -69,8 +69,7 @@ public:
     [[nodiscard]] bool boolean(std::string_view key) const;
     [[nodiscard]] bool has(std::string_view key) const;
     // For scene values written as {"setting": KEY}.
-    [[nodiscard]] std::optional<std::string> text(std::string_view key, std::nothrow_t) const;
-    [[nodiscard]] std::optional<std::string> text(std::string_view key) const override;
+    [[nodiscard]] std::optional<std::string> lookup(std::string_view key) const override;
 
 private:
     std::map<std::string, std::string, std::less<>> values_;

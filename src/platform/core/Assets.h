@@ -15,7 +15,7 @@ namespace velmora {
 class SettingLookup {
 public:
     virtual ~SettingLookup() = default;
-    [[nodiscard]] virtual std::optional<std::string> text(std::string_view key) const = 0;
+    [[nodiscard]] virtual std::optional<std::string> lookup(std::string_view key) const = 0;
 };
 
 class Assets {

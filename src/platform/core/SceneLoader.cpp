@@ -67,7 +67,7 @@ public:
     std::string assetPath(std::string_view assetPath) override { return sources_.assets.resolve(assetPath); }
     std::string setting(std::string_view key) override {
         if (sources_.settings != nullptr) {
-            if (auto value = sources_.settings->text(key)) return *value;
+            if (auto value = sources_.settings->lookup(key)) return *value;
         }
         throw Error("no setting " + std::string(key));
     }
