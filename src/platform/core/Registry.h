@@ -169,14 +169,17 @@ class TypeBuilder {
 public:
     explicit TypeBuilder(ComponentType& type) : type_(type) {}
 
-    template <class M>
-    TypeBuilder& field(std::string name, M T::*member) {
+    // A member of T or of one of its bases.
+    template <class M, class Owner>
+        requires std::is_base_of_v<Owner, T>
+    TypeBuilder& field(std::string name, M Owner::*member) {
         add(std::move(name), member, true);
         return *this;
     }
     // State the component keeps for itself: printed by the runner, never set by scenes.
-    template <class M>
-    TypeBuilder& shows(std::string name, M T::*member) {
+    template <class M, class Owner>
+        requires std::is_base_of_v<Owner, T>
+    TypeBuilder& shows(std::string name, M Owner::*member) {
         add(std::move(name), member, false);
         return *this;
     }
@@ -191,8 +194,8 @@ public:
     }
 
 private:
-    template <class M>
-    void add(std::string name, M T::*member, bool sceneSet) {
+    template <class M, class Owner>
+    void add(std::string name, M Owner::*member, bool sceneSet) {
         FieldInfo info;
         info.name = std::move(name);
         info.sceneSet = sceneSet;
