@@ -1,0 +1,9 @@
+#include "platform/render/RenderComponents.h"
+
+#include "platform/render/Render.h"
+
+namespace velmora {
+
+void registerRenderComponents(ComponentRegistry& registry) { registry.add<MeshRenderer>(); }
+
+}  // namespace velmora
