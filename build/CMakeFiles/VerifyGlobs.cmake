@@ -5,6 +5,7 @@ cmake_policy(SET CMP0009 NEW)
 # sources at CMakeLists.txt:40 (file)
 file(GLOB NEW_GLOB LIST_DIRECTORIES true "/work/main/src/platform/anim/*.cpp")
 set(OLD_GLOB
+  "/work/main/src/platform/anim/AnimComponents.cpp"
   "/work/main/src/platform/anim/AnimationController.cpp"
   )
 if(NOT "${NEW_GLOB}" STREQUAL "${OLD_GLOB}")
@@ -46,6 +47,7 @@ endif()
 file(GLOB NEW_GLOB LIST_DIRECTORIES true "/work/main/src/platform/render/*.cpp")
 set(OLD_GLOB
   "/work/main/src/platform/render/Render.cpp"
+  "/work/main/src/platform/render/RenderComponents.cpp"
   )
 if(NOT "${NEW_GLOB}" STREQUAL "${OLD_GLOB}")
   message("-- GLOB mismatch!")
@@ -56,6 +58,8 @@ endif()
 file(GLOB NEW_GLOB LIST_DIRECTORIES true "/work/main/src/platform/tracking/*.cpp")
 set(OLD_GLOB
   "/work/main/src/platform/tracking/ImageTarget.cpp"
+  "/work/main/src/platform/tracking/Tracker.cpp"
+  "/work/main/src/platform/tracking/TrackingComponents.cpp"
   )
 if(NOT "${NEW_GLOB}" STREQUAL "${OLD_GLOB}")
   message("-- GLOB mismatch!")

@@ -1,0 +1,45 @@
+#pragma once
+// Audio sources play one clip at a time through the audio service; a source asked for a
+// new clip while one plays switches to it.
+#include <memory>
+#include <string>
+
+#include "platform/core/Component.h"
+#include "platform/core/Registry.h"
+
+namespace velmora {
+
+// A sound file under the data folder; the audio service decodes it on first play.
+struct AudioClip {
+    std::string name;  // file name, as transcripts show it
+    std::string path;  // absolute path
+};
+using AudioClipPtr = std::shared_ptr<AudioClip>;
+
+class AudioOutput {
+public:
+    virtual ~AudioOutput() = default;
+    // Starts `clip` from its beginning on voice `voice`, replacing what that voice played.
+    virtual void play(const void* voice, const AudioClip& clip) = 0;
+    virtual void stop(const void* voice) = 0;
+    [[nodiscard]] virtual bool isPlaying(const void* voice) const = 0;
+};
+
+class AudioSource : public Component {
+public:
+    AudioClipPtr clip;
+    bool playOnEnable = false;
+
+    // Plays `clip` from its start (nothing without a clip).
+    void play();
+    void stop();
+    [[nodiscard]] bool isPlaying() const;
+
+    static void describe(TypeBuilder<AudioSource>& t);
+
+protected:
+    void onEnable() override;
+    void onDisable() override;
+};
+
+}  // namespace velmora

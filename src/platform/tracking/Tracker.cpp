@@ -1,0 +1,39 @@
+#include "platform/tracking/Tracker.h"
+
+#include "platform/core/Engine.h"
+#include "platform/core/SceneManager.h"
+
+namespace velmora {
+
+namespace {
+std::vector<ImageTarget*> targetsOf(Scene& scene) {
+    std::vector<ImageTarget*> targets;
+    for (const auto& root : scene.roots()) {
+        for (ImageTarget* t : root->collectAll<ImageTarget>()) targets.push_back(t);
+    }
+    return targets;
+}
+}  // namespace
+
+Tracker::Tracker(Engine& engine, TrackerBackend& backend) : engine_(engine), backend_(backend) {}
+
+void Tracker::feed() {
+    if (!engine_.scenes().hasScene()) return;
+    Scene& scene = engine_.scenes().current();
+    const auto targets = targetsOf(scene);
+    if (knownScene_ != &scene) {
+        knownScene_ = &scene;
+        backend_.setTargets({targets.begin(), targets.end()});
+    }
+    observations_.clear();
+    backend_.poll(observations_);
+    for (const TargetObservation& o : observations_) {
+        for (ImageTarget* t : targets) {
+            if (t->targetName == o.targetName) {
+                engine_.guard("tracking report for " + o.targetName, [&] { t->report(o.status, o.pose); });
+            }
+        }
+    }
+}
+
+}  // namespace velmora

@@ -1,0 +1,43 @@
+#pragma once
+// The tracker: each frame it asks its backend what the camera (or a script) saw and hands
+// every change to the image target of that name in the current scene, on the main thread.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/tracking/ImageTarget.h"
+
+namespace velmora {
+
+class Engine;
+
+struct TargetObservation {
+    std::string targetName;
+    TrackingStatus status = TrackingStatus::NoPose;
+    TargetPose pose;
+};
+
+class TrackerBackend {
+public:
+    virtual ~TrackerBackend() = default;
+    // The targets the current scene holds, with their reference pictures: called after
+    // each scene load, before the first poll.
+    virtual void setTargets(const std::vector<const ImageTarget*>& targets) = 0;
+    // Appends what changed since the last poll (status or pose) for each target.
+    virtual void poll(std::vector<TargetObservation>& observations) = 0;
+};
+
+class Tracker {
+public:
+    Tracker(Engine& engine, TrackerBackend& backend);
+    // Frame service: forwards the backend's observations to the scene's targets.
+    void feed();
+
+private:
+    Engine& engine_;
+    TrackerBackend& backend_;
+    const void* knownScene_ = nullptr;
+    std::vector<TargetObservation> observations_;
+};
+
+}  // namespace velmora
