@@ -12,6 +12,7 @@
 // Secrets are never kept in the file: a key declared as a secret names where the value
 // comes from (an environment variable or a file), and the value is never printed.
 #include <cstdint>
+#include <cctype>
 #include <functional>
 #include <map>
 #include <optional>
@@ -60,8 +61,9 @@ std::string digitsOnly(const std::string& value);      // "441632960000"
 class Settings final : public SettingLookup {
 public:
     // Reads `file`, applies `overrides` ("KEY=VALUE"), checks everything against `schema`.
+    // "{data}" in a text value stands for the app's data folder.
     static Settings load(const SettingsSchema& schema, const std::string& file,
-                         const std::vector<std::string>& overrides);
+                         const std::vector<std::string>& overrides, const std::string& dataDir);
 
     [[nodiscard]] const std::string& text(std::string_view key) const;
     [[nodiscard]] std::int64_t integer(std::string_view key) const;

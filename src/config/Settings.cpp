@@ -1,0 +1,227 @@
+#include "config/Settings.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include <toml++/toml.h>
+
+#include "platform/core/Error.h"
+
+namespace velmora {
+
+void SettingsSchema::text(std::string name, std::string meaning, Check check) {
+    keys_.push_back({std::move(name), Kind::Text, std::move(meaning), std::move(check), false});
+}
+void SettingsSchema::optionalText(std::string name, std::string meaning, Check check) {
+    keys_.push_back({std::move(name), Kind::Text, std::move(meaning), std::move(check), true});
+}
+void SettingsSchema::integer(std::string name, std::string meaning) {
+    keys_.push_back({std::move(name), Kind::Integer, std::move(meaning), {}, false});
+}
+void SettingsSchema::number(std::string name, std::string meaning) {
+    keys_.push_back({std::move(name), Kind::Number, std::move(meaning), {}, false});
+}
+void SettingsSchema::boolean(std::string name, std::string meaning) {
+    keys_.push_back({std::move(name), Kind::Boolean, std::move(meaning), {}, false});
+}
+
+const SettingsSchema::Key* SettingsSchema::find(std::string_view name) const {
+    for (const Key& k : keys_) {
+        if (k.name == name) return &k;
+    }
+    return nullptr;
+}
+
+namespace checks {
+
+namespace {
+bool hasControl(const std::string& v) {
+    return std::any_of(v.begin(), v.end(), [](unsigned char c) { return c < 32 || c == 127; });
+}
+}  // namespace
+
+std::string hostName(const std::string& value) {
+    if (value.empty()) return "is empty";
+    for (unsigned char c : value) {
+        if (!(std::isalnum(c) || c == '-' || c == '.')) return "is not a host name (letters, digits, '-' and '.')";
+    }
+    return {};
+}
+
+std::string webAddress(const std::string& value) {
+    if (!value.starts_with("https://") && !value.starts_with("http://")) return "must begin with https:// or http://";
+    if (hasControl(value) || value.find(' ') != std::string::npos) return "holds blanks or control characters";
+    const auto hostStart = value.find("://") + 3;
+    if (hostStart >= value.size() || value[hostStart] == '/') return "has no host";
+    return {};
+}
+
+std::string mailAddress(const std::string& value) {
+    const auto at = value.find('@');
+    if (at == std::string::npos || at == 0 || at + 1 >= value.size() || value.find('@', at + 1) != std::string::npos) {
+        return "is not a mail address (name@host)";
+    }
+    if (hasControl(value) || value.find(' ') != std::string::npos) return "holds blanks or control characters";
+    return hostName(value.substr(at + 1)).empty() ? std::string{} : "has no valid host after '@'";
+}
+
+std::string digitsOnly(const std::string& value) {
+    if (value.empty() || !std::all_of(value.begin(), value.end(), [](unsigned char c) { return std::isdigit(c); })) {
+        return "must be digits only";
+    }
+    return {};
+}
+
+}  // namespace checks
+
+namespace {
+
+std::string kindName(SettingsSchema::Kind kind) {
+    switch (kind) {
+        case SettingsSchema::Kind::Text: return "a text";
+        case SettingsSchema::Kind::Integer: return "a whole number";
+        case SettingsSchema::Kind::Number: return "a number";
+        case SettingsSchema::Kind::Boolean: return "true or false";
+    }
+    return "a value";
+}
+
+// The value of a TOML node as the text the settings keep; an Error for the wrong kind.
+std::string fromNode(const toml::node& node, const SettingsSchema::Key& key) {
+    switch (key.kind) {
+        case SettingsSchema::Kind::Text:
+            if (auto v = node.value<std::string>(); v && node.is_string()) return *v;
+            break;
+        case SettingsSchema::Kind::Integer:
+            if (node.is_integer()) return std::to_string(*node.value<std::int64_t>());
+            break;
+        case SettingsSchema::Kind::Number:
+            if (node.is_number()) {
+                std::ostringstream out;
+                out.precision(17);
+                out << *node.value<double>();
+                return out.str();
+            }
+            break;
+        case SettingsSchema::Kind::Boolean:
+            if (node.is_boolean()) return *node.value<bool>() ? "true" : "false";
+            break;
+    }
+    throw Error("setting " + key.name + " must be " + kindName(key.kind));
+}
+
+// A value given on the command line, checked for its kind.
+std::string fromOverride(const std::string& value, const SettingsSchema::Key& key) {
+    switch (key.kind) {
+        case SettingsSchema::Kind::Text: return value;
+        case SettingsSchema::Kind::Integer: {
+            std::size_t used = 0;
+            try {
+                const long long parsed = std::stoll(value, &used);
+                if (used == value.size()) return std::to_string(parsed);
+            } catch (const std::exception&) {
+            }
+            break;
+        }
+        case SettingsSchema::Kind::Number: {
+            std::size_t used = 0;
+            try {
+                (void)std::stod(value, &used);
+                if (used == value.size()) return value;
+            } catch (const std::exception&) {
+            }
+            break;
+        }
+        case SettingsSchema::Kind::Boolean:
+            if (value == "true" || value == "false") return value;
+            break;
+    }
+    throw Error("--set " + key.name + "=" + value + ": the value must be " + kindName(key.kind));
+}
+
+void collect(const toml::table& table, const std::string& prefix, const SettingsSchema& schema,
+             std::map<std::string, std::string, std::less<>>& values) {
+    for (const auto& [k, node] : table) {
+        const std::string name = prefix.empty() ? std::string(k.str()) : prefix + "." + std::string(k.str());
+        if (const toml::table* inner = node.as_table()) {
+            collect(*inner, name, schema, values);
+            continue;
+        }
+        const SettingsSchema::Key* key = schema.find(name);
+        if (key == nullptr) throw Error("unknown setting " + name);
+        values[name] = fromNode(node, *key);
+    }
+}
+
+std::string replaceAll(std::string text, std::string_view what, std::string_view with) {
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size())) {
+        text.replace(at, what.size(), with);
+    }
+    return text;
+}
+
+}  // namespace
+
+Settings Settings::load(const SettingsSchema& schema, const std::string& file, const std::vector<std::string>& overrides,
+                        const std::string& dataDir) {
+    Settings settings;
+    settings.schema_ = &schema;
+    toml::table table;
+    try {
+        table = toml::parse_file(file);
+    } catch (const toml::parse_error& e) {
+        const auto& where = e.source().begin;
+        throw Error(file + ": line " + std::to_string(where.line) + ", column " + std::to_string(where.column) + ": " +
+                    std::string(e.description()));
+    }
+    try {
+        collect(table, "", schema, settings.values_);
+    } catch (const Error& e) {
+        throw Error(file + ": " + e.what());
+    }
+    for (const std::string& assignment : overrides) {
+        const auto equals = assignment.find('=');
+        if (equals == std::string::npos) throw Error("--set " + assignment + ": expected KEY=VALUE");
+        const std::string name = assignment.substr(0, equals);
+        const SettingsSchema::Key* key = schema.find(name);
+        if (key == nullptr) throw Error("--set: unknown setting " + name);
+        settings.values_[name] = fromOverride(assignment.substr(equals + 1), *key);
+    }
+    for (const SettingsSchema::Key& key : schema.keys()) {
+        auto it = settings.values_.find(key.name);
+        if (it == settings.values_.end()) {
+            if (key.optional) continue;
+            throw Error("setting " + key.name + " is missing (" + key.meaning + ")");
+        }
+        if (key.kind == SettingsSchema::Kind::Text) it->second = replaceAll(it->second, "{data}", dataDir);
+        if (key.check) {
+            if (std::string problem = key.check(it->second); !problem.empty()) {
+                throw Error("setting " + key.name + " " + problem + " (" + key.meaning + ")");
+            }
+        }
+    }
+    return settings;
+}
+
+const std::string& Settings::text(std::string_view key) const {
+    auto it = values_.find(key);
+    if (it == values_.end()) throw Error("setting " + std::string(key) + " is not set");
+    return it->second;
+}
+
+std::int64_t Settings::integer(std::string_view key) const { return std::stoll(text(key)); }
+
+double Settings::number(std::string_view key) const { return std::stod(text(key)); }
+
+bool Settings::boolean(std::string_view key) const { return text(key) == "true"; }
+
+bool Settings::has(std::string_view key) const { return values_.find(key) != values_.end(); }
+
+std::optional<std::string> Settings::lookup(std::string_view key) const {
+    auto it = values_.find(key);
+    if (it == values_.end()) return std::nullopt;
+    return it->second;
+}
+
+}  // namespace velmora
