@@ -16,6 +16,7 @@ Scene& SceneManager::current() const {
 Scene& SceneManager::install(std::unique_ptr<Scene> scene) {
     current_.reset();  // the old scene ends before the new one goes live
     current_ = std::move(scene);
+    ++loadCount_;
     current_->goLive();
     const std::string name = current_->name();
     for (const auto& listener : listeners_) listener(name);

@@ -1,6 +1,7 @@
 #pragma once
 // Scenes by name and by build index. Every load replaces the current scene: the old
 // scene's components end with their sequences, the new scene's start afresh.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -31,6 +32,11 @@ public:
     [[nodiscard]] bool hasScene() const { return current_ != nullptr; }
     [[nodiscard]] Scene& current() const;
 
+    // Ends the current scene, if any (hosts shutting down).
+    void unload() { current_.reset(); }
+    // How many scenes have gone live so far: a new value means a new scene.
+    [[nodiscard]] std::uint64_t loadCount() const { return loadCount_; }
+
     // Loads now, outside any callback (hosts, tests).
     Scene& load(const std::string& name);
     // Installs a scene built elsewhere (tests that build scenes in code).
@@ -57,6 +63,7 @@ private:
     Builder builder_;
     std::vector<std::string> buildOrder_;
     std::unique_ptr<Scene> current_;
+    std::uint64_t loadCount_ = 0;
     std::vector<Pending> asyncLoads_;
     std::vector<std::string> immediateLoads_;
     std::vector<std::function<void(const std::string&)>> listeners_;

@@ -75,9 +75,7 @@ void SceneObject::attach(std::unique_ptr<Component> component, const std::string
 void SceneObject::setActive(bool active) {
     if (activeSelf_ == active) return;
     activeSelf_ = active;
-    if (!scene_->live()) return;
-    const bool parentActive = parent_ == nullptr || parent_->activeInHierarchy_;
-    if (parentActive) hierarchyChanged(active);
+    if (scene_->live()) refreshHierarchy();
 }
 
 void SceneObject::computeHierarchy() {
@@ -85,8 +83,9 @@ void SceneObject::computeHierarchy() {
     for (const auto& child : children_) child->computeHierarchy();
 }
 
-void SceneObject::hierarchyChanged(bool active) {
-    if (!activeSelf_ || activeInHierarchy_ == active) return;
+void SceneObject::refreshHierarchy() {
+    const bool active = activeSelf_ && (parent_ == nullptr || parent_->activeInHierarchy_);
+    if (activeInHierarchy_ == active) return;
     activeInHierarchy_ = active;
     Engine& e = engine();
     for (std::size_t i = 0; i < components_.size(); ++i) {
@@ -103,8 +102,7 @@ void SceneObject::hierarchyChanged(bool active) {
         }
     }
     for (std::size_t i = 0; i < children_.size(); ++i) {
-        // A callback above may have changed this object's state again; follow it.
-        children_[i]->hierarchyChanged(activeInHierarchy_);
+        children_[i]->refreshHierarchy();
     }
 }
 

@@ -107,7 +107,9 @@ private:
         }
         for (const auto& child : children_) child->collectInto(found);
     }
-    void hierarchyChanged(bool active);
+    // Brings this object and its descendants in line with their flags, running the
+    // enabling and disabling operations of the components whose state changes.
+    void refreshHierarchy();
     void computeHierarchy();
 
     std::string name_;

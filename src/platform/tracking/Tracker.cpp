@@ -21,8 +21,8 @@ void Tracker::feed() {
     if (!engine_.scenes().hasScene()) return;
     Scene& scene = engine_.scenes().current();
     const auto targets = targetsOf(scene);
-    if (knownScene_ != &scene) {
-        knownScene_ = &scene;
+    if (knownLoad_ != engine_.scenes().loadCount()) {
+        knownLoad_ = engine_.scenes().loadCount();
         backend_.setTargets({targets.begin(), targets.end()});
     }
     observations_.clear();

@@ -1,6 +1,7 @@
 #pragma once
 // The tracker: each frame it asks its backend what the camera (or a script) saw and hands
 // every change to the image target of that name in the current scene, on the main thread.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,7 +37,7 @@ public:
 private:
     Engine& engine_;
     TrackerBackend& backend_;
-    const void* knownScene_ = nullptr;
+    std::uint64_t knownLoad_ = 0;
     std::vector<TargetObservation> observations_;
 };
 

@@ -1,0 +1,61 @@
+#include "app/App.h"
+
+#include <filesystem>
+
+#include "app/Modules.h"
+#include "app/Platform.h"
+#include "platform/core/SceneLoader.h"
+#include "platform/core/SceneManager.h"
+#include "platform/image/ImageCodec.h"
+
+#ifndef VELMORA_DATA_DIR
+#define VELMORA_DATA_DIR "."
+#endif
+
+namespace velmora {
+
+namespace {
+
+SettingsSchema makeSchema() {
+    SettingsSchema schema;
+    declareAllSettings(schema);
+    return schema;
+}
+
+ComponentRegistry makeRegistry() {
+    ComponentRegistry registry;
+    registerAllComponents(registry);
+    return registry;
+}
+
+std::string absolute(const std::string& dir) { return std::filesystem::absolute(dir).lexically_normal().string(); }
+
+}  // namespace
+
+std::string defaultDataDir() { return VELMORA_DATA_DIR; }
+
+App::App(const AppOptions& options, Mode mode, const Observers& observers)
+    : dataDir_(absolute(options.dataDir.empty() ? defaultDataDir() : options.dataDir)),
+      registry_(makeRegistry()),
+      schema_(makeSchema()),
+      settings_(Settings::load(schema_,
+                               options.settingsFile.empty() ? dataDir_ + "/config/settings.toml" : options.settingsFile,
+                               options.overrides, dataDir_)),
+      assets_(dataDir_, decodeImageFile) {
+    if (observers.log) engine_.log().addSink(observers.log);
+    SceneManager& scenes = engine_.scenes();
+    scenes.setBuildOrder({"Menu", "AR"});
+    scenes.setBuilder([this](Engine& engine, const std::string& name) {
+        return loadScene(engine, SceneSources{registry_, assets_, &settings_}, "scenes/" + name + ".json");
+    });
+    if (observers.sceneLoaded) scenes.onLoaded(observers.sceneLoaded);
+    engine_.services().provide<Settings>(settings_);
+    platform_ = std::make_unique<Platform>(*this, mode, observers);
+}
+
+App::~App() {
+    // Scenes end before the backends their components use.
+    engine_.scenes().unload();
+}
+
+}  // namespace velmora

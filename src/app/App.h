@@ -1,0 +1,64 @@
+#pragma once
+// One run of the app: the engine, its registry and settings, the scenes and the platform
+// backends. Hosts (the window, the headless runner, tests) make one and drive its frames.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "config/Settings.h"
+#include "platform/core/Assets.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Registry.h"
+
+namespace velmora {
+
+struct AppOptions {
+    std::string dataDir;                 // holds scenes/, content/ and config/
+    std::string settingsFile;            // empty: DATA/config/settings.toml
+    std::vector<std::string> overrides;  // "KEY=VALUE"
+};
+
+// Where the platform's outputs go. The headless runner writes each to its transcript;
+// the window hands them to the system.
+struct Observers {
+    std::function<void(std::string_view)> log;
+    std::function<void(const std::string&)> requestSent;  // a web address requested
+    std::function<void(const std::string&)> urlOpened;    // an address handed to the system
+    std::function<void(const std::string&)> statRecorded; // a usage-statistics event
+    std::function<void(const std::string&)> mailSent;     // envelope and subject of a mail
+    std::function<void(const std::string&)> sceneLoaded;
+};
+
+class Platform;
+
+class App {
+public:
+    enum class Mode { Window, Headless };
+
+    App(const AppOptions& options, Mode mode, const Observers& observers);
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+    ~App();
+
+    [[nodiscard]] Engine& engine() { return engine_; }
+    [[nodiscard]] const ComponentRegistry& registry() const { return registry_; }
+    [[nodiscard]] const Settings& settings() const { return settings_; }
+    [[nodiscard]] Assets& assets() { return assets_; }
+    [[nodiscard]] Platform& platform() { return *platform_; }
+    [[nodiscard]] const std::string& dataDir() const { return dataDir_; }
+
+private:
+    std::string dataDir_;
+    ComponentRegistry registry_;
+    SettingsSchema schema_;
+    Settings settings_;
+    Assets assets_;
+    Engine engine_;
+    std::unique_ptr<Platform> platform_;
+};
+
+// The data folder the build was made from (scenes/, content/, config/).
+std::string defaultDataDir();
+
+}  // namespace velmora

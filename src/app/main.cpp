@@ -1,0 +1,48 @@
+// velmora: the showcase app. `velmora` opens the window on the embedded default content;
+// `velmora run SCENARIO` runs scenes headless and prints a transcript.
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+
+#include "app/App.h"
+#include "app/Runner.h"
+
+using namespace velmora;
+
+namespace {
+
+int runHeadless(const AppOptions& options, const std::string& scenario, const RunOptions& runOptions) {
+    Transcript transcript(std::cout);
+    App app(options, App::Mode::Headless, transcript.observers());
+    Runner runner(app, transcript, runOptions);
+    return runner.runFile(scenario);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App cli{"Velmora showcase app"};
+    AppOptions options;
+    cli.add_option("--data", options.dataDir, "Folder holding scenes/, content/ and config/")
+        ->default_str(defaultDataDir());
+    cli.add_option("--settings", options.settingsFile, "Settings file (default: DATA/config/settings.toml)");
+    cli.add_option("--set", options.overrides, "Override one setting for this run: KEY=VALUE (repeatable)");
+
+    auto* run = cli.add_subcommand("run", "Run a scenario headless on the fixed clock and print its transcript");
+    std::string scenario;
+    RunOptions runOptions;
+    run->add_option("SCENARIO", scenario, "Scenario file")->required();
+    run->add_option("--dt", runOptions.frameSeconds, "Seconds of frame time per frame")
+        ->check(CLI::PositiveNumber)
+        ->default_val(1.0 / 60.0);
+
+    CLI11_PARSE(cli, argc, argv);
+    try {
+        if (run->parsed()) return runHeadless(options, scenario, runOptions);
+        std::cerr << "velmora: the window is not part of this build yet; use `velmora run SCENARIO`\n";
+        return 2;
+    } catch (const std::exception& e) {
+        std::cerr << "velmora: " << e.what() << '\n';
+        return 2;
+    }
+}
