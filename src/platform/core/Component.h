@@ -24,7 +24,7 @@ public:
 
     [[nodiscard]] SceneObject& object() const { return *object_; }
     [[nodiscard]] Engine& engine() const;
-    [[nodiscard]] const std::string& typeName() const { return *typeName_; }
+    [[nodiscard]] const std::string& typeName() const { return typeName_; }
 
     [[nodiscard]] bool enabled() const { return enabled_; }
     void setEnabled(bool enabled);
@@ -55,7 +55,7 @@ private:
     friend class Engine;
 
     SceneObject* object_ = nullptr;
-    const std::string* typeName_ = nullptr;
+    std::string typeName_;
     bool enabled_ = true;
     bool created_ = false;
     bool enabledCalled_ = false;  // onEnable ran and onDisable has not yet

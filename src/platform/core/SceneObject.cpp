@@ -58,7 +58,7 @@ void SceneObject::setWorldPosition(Vec3 position) {
 void SceneObject::attach(std::unique_ptr<Component> component, const std::string& typeName) {
     Component& c = *component;
     c.object_ = this;
-    c.typeName_ = &typeName;
+    c.typeName_ = typeName;
     components_.push_back(std::move(component));
     if (!scene_->live()) return;
     Engine& e = engine();

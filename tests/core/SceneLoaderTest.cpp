@@ -1,0 +1,138 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/core/Engine.h"
+#include "platform/core/SceneLoader.h"
+#include "platform/core/SceneManager.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/UiComponents.h"
+#include "platform/ui/Widgets.h"
+
+using namespace velmora;
+using ::testing::HasSubstr;
+
+namespace {
+
+// Counts creations so a test can tell that a refused scene never went live.
+class Counter : public Component {
+public:
+    static inline int created = 0;
+    int presses = 0;
+    std::string label;
+    SceneObject* other = nullptr;
+    std::vector<SceneObject*> many;
+    int number = 0;
+
+    void Press() { ++presses; }
+    void PressWith(int n) { presses += n; }
+    static void describe(TypeBuilder<Counter>& t) {
+        t.field("label", &Counter::label)
+            .field("other", &Counter::other)
+            .field("many", &Counter::many)
+            .field("number", &Counter::number)
+            .shows("presses", &Counter::presses)
+            .action("Press", &Counter::Press)
+            .action("PressWith", &Counter::PressWith);
+    }
+
+protected:
+    void onCreate() override { ++created; }
+};
+
+struct Loading : ::testing::Test {
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / "velmora-loader-test";
+    Engine engine;
+    ComponentRegistry registry;
+    Assets assets{dir.string(), [](const std::string&) { return Pixels{1, 1, {0, 0, 0, 255}}; }};
+
+    struct Values : SettingLookup {
+        std::optional<std::string> lookup(std::string_view key) const override {
+            if (key == "news.text_url") return "file:///news/";
+            return std::nullopt;
+        }
+    } settings;
+
+    Loading() {
+        registerUiComponents(registry);
+        registry.add<Counter>();
+        std::filesystem::create_directories(dir / "scenes" / "parts");
+        std::ofstream(dir / "picture.png") << "x";
+    }
+    void write(const std::string& file, const std::string& text) { std::ofstream(dir / file) << text; }
+    std::unique_ptr<Scene> load(const std::string& text) {
+        return loadSceneText(engine, SceneSources{registry, assets, &settings}, text, "scenes/T.json");
+    }
+    std::string failure(const std::string& text) {
+        try {
+            load(text);
+        } catch (const Error& e) {
+            return e.what();
+        }
+        return "(loaded)";
+    }
+};
+
+}  // namespace
+
+TEST_F(Loading, BuildsObjectsFieldsReferencesSettingsAndBindings) {
+    write("scenes/parts/extra.json", R"({"objects": [{"name": "Included", "active": false}]})");
+    const std::string text = R"({"scene": "T", "objects": [
+      {"name": "A", "components": [{"type": "Counter", "label": {"setting": "news.text_url"},
+                                    "other": "B/C", "many": ["B", "B/C"], "number": 3}]},
+      {"name": "B", "position": [1, 2, 3], "children": [
+        {"name": "C", "rect": {"size": [10, 20]},
+         "components": [{"type": "Button", "onClick": [{"object": "A", "action": "Counter.Press"},
+                                                        {"object": "A", "action": "Counter.PressWith", "argument": 4}]},
+                        {"type": "RawImage", "texture": "picture.png"}]},
+        {"include": "parts/extra.json"}]}]})";
+    auto built = load(text);
+    engine.scenes().install(std::move(built));
+    Scene& s = engine.scenes().current();
+    auto& counter = *s.find("A")->get<Counter>();
+    EXPECT_EQ(counter.label, "file:///news/");
+    EXPECT_EQ(counter.other, s.find("B/C"));
+    EXPECT_THAT(counter.many, ::testing::ElementsAre(s.find("B"), s.find("B/C")));
+    EXPECT_EQ(s.find("B")->transform.localPosition, (Vec3{1, 2, 3}));
+    EXPECT_EQ(s.find("B/C")->get<RawImage>()->texture->name(), "picture.png");
+    ASSERT_NE(s.find("B/Included"), nullptr);
+    EXPECT_FALSE(s.find("B/Included")->activeSelf());
+    EXPECT_TRUE(s.find("B/C")->get<Button>()->press());
+    EXPECT_EQ(counter.presses, 5);
+    EXPECT_EQ(s.selected(), s.find("B/C"));
+}
+
+TEST_F(Loading, RefusesBadFilesWithOneMessageNamingFileObjectAndField) {
+    struct Case {
+        const char* scene;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"{\"scene\": \"T\",\n \"objects\": [,]}", "scenes/T.json: syntax error at line 2, column 14"},
+        {R"({"scene": "T", "objects": [{"name": "A", "components": [{"type": "Nope"}]}]})",
+         "scenes/T.json: A: unknown component type Nope"},
+        {R"({"scene": "T", "objects": [{"name": "A", "components": [{"type": "Counter", "labl": "x"}]}]})",
+         "scenes/T.json: A: Counter.labl: unknown field"},
+        {R"({"scene": "T", "objects": [{"name": "A", "components": [{"type": "Counter", "presses": 2}]}]})",
+         "scenes/T.json: A: Counter.presses: unknown field"},
+        {R"({"scene": "T", "objects": [{"name": "A", "components": [{"type": "Counter", "number": "3"}]}]})",
+         "scenes/T.json: A: Counter.number: expected a whole number, found \"3\""},
+        {R"({"scene": "T", "objects": [{"name": "A", "children": [{"name": "B", "components": [{"type": "Counter", "other": "A/X"}]}]}]})",
+         "scenes/T.json: A/B: Counter.other: no object at path \"A/X\""},
+        {R"({"scene": "T", "objects": [{"name": "A", "components": [{"type": "Button", "onClick": [{"object": "A", "action": "Counter.Press"}]}]}]})",
+         "scenes/T.json: A: Button.onClick: A has no Counter for Counter.Press"},
+        {R"({"scene": "T", "objects": [{"name": "A", "components": [{"type": "Counter"}, {"type": "Button", "onClick": [{"object": "A", "action": "Counter.Fly"}]}]}]})",
+         "scenes/T.json: A: Button.onClick: Counter has no action Fly"},
+        {R"({"scene": "T", "objects": [{"name": "A", "components": [{"type": "RawImage", "texture": "missing.png"}]}]})",
+         "scenes/T.json: A: RawImage.texture: no file"},
+        {R"({"scene": "T", "objects": [{"name": "A", "colour": [1, 2]}]})", "scenes/T.json: A: colour: unknown key"},
+        {R"({"scene": "T", "objects": [{"name": "A"}, {"name": "A"}]})", "another object of the same parent"},
+    };
+    for (const Case& c : cases) {
+        Counter::created = 0;
+        EXPECT_THAT(failure(c.scene), HasSubstr(c.message)) << c.scene;
+        EXPECT_EQ(Counter::created, 0) << "a refused scene must never go live";
+    }
+}
