@@ -4,6 +4,8 @@
 #include "platform/render/RenderComponents.h"
 #include "platform/tracking/TrackingComponents.h"
 #include "platform/ui/UiComponents.h"
+#include "shell/Links.h"
+#include "shell/ShellComponents.h"
 
 namespace velmora {
 
@@ -13,10 +15,11 @@ void registerAllComponents(ComponentRegistry& registry) {
     registerAnimComponents(registry);
     registerRenderComponents(registry);
     registerTrackingComponents(registry);
+    registerShellComponents(registry);
 }
 
 void declareAllSettings(SettingsSchema& schema) {
-    (void)schema;
+    declareLinkSettings(schema);
 }
 
 }  // namespace velmora
