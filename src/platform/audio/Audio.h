@@ -16,6 +16,14 @@ struct AudioClip {
 };
 using AudioClipPtr = std::shared_ptr<AudioClip>;
 
+// Scenes name a clip by its path under the data folder; a missing file stops the load.
+template <>
+struct FieldCodec<AudioClipPtr> {
+    static AudioClipPtr read(const nlohmann::json& value, FieldContext& context);
+    static std::string print(const AudioClipPtr& value) { return value ? value->name : "none"; }
+    static SceneObject* objectAt(const AudioClipPtr&, std::size_t) { return nullptr; }
+};
+
 class AudioOutput {
 public:
     virtual ~AudioOutput() = default;

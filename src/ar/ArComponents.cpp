@@ -1,0 +1,9 @@
+#include "ar/ArComponents.h"
+
+#include "ar/TrackableEventHandler.h"
+
+namespace velmora {
+
+void registerArComponents(ComponentRegistry& registry) { registry.add<TrackableEventHandler>(); }
+
+}  // namespace velmora

@@ -1,0 +1,58 @@
+#include "platform/audio/SdlMixerOutput.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include "platform/core/Error.h"
+
+namespace velmora {
+
+SdlMixerOutput::SdlMixerOutput(const SdlMixerOptions& options) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) throw Error(std::string("audio: ") + SDL_GetError());
+    if (Mix_OpenAudio(options.frequency, MIX_DEFAULT_FORMAT, options.channels, options.chunkSize) != 0) {
+        const std::string reason = Mix_GetError();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        throw Error("audio: " + reason);
+    }
+    Mix_AllocateChannels(options.voices);
+}
+
+SdlMixerOutput::~SdlMixerOutput() {
+    Mix_HaltChannel(-1);
+    for (auto& [path, c] : chunks_) Mix_FreeChunk(c);
+    Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+Mix_Chunk* SdlMixerOutput::chunk(const AudioClip& clip) {
+    auto it = chunks_.find(clip.path);
+    if (it != chunks_.end()) return it->second;
+    Mix_Chunk* loaded = Mix_LoadWAV(clip.path.c_str());
+    if (loaded == nullptr) throw Error("audio: cannot decode " + clip.name + ": " + Mix_GetError());
+    chunks_.emplace(clip.path, loaded);
+    return loaded;
+}
+
+void SdlMixerOutput::play(const void* voice, const AudioClip& clip) {
+    Mix_Chunk* sound = chunk(clip);
+    stop(voice);
+    const int channel = Mix_PlayChannel(-1, sound, 0);
+    if (channel < 0) throw Error("audio: no free voice for " + clip.name + ": " + Mix_GetError());
+    // Another voice that last used this channel has lost it.
+    std::erase_if(channels_, [&](const auto& entry) { return entry.second == channel; });
+    channels_[voice] = channel;
+}
+
+void SdlMixerOutput::stop(const void* voice) {
+    auto it = channels_.find(voice);
+    if (it == channels_.end()) return;
+    Mix_HaltChannel(it->second);
+    channels_.erase(it);
+}
+
+bool SdlMixerOutput::isPlaying(const void* voice) const {
+    auto it = channels_.find(voice);
+    return it != channels_.end() && Mix_Playing(it->second) != 0;
+}
+
+}  // namespace velmora

@@ -1,0 +1,150 @@
+#include "platform/tracking/camera/CameraTrackerBackend.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+
+#include <opencv2/imgproc.hpp>
+#include <opencv2/videoio.hpp>
+
+#include "platform/core/Error.h"
+
+namespace velmora {
+
+struct CameraTrackerBackend::Capture {
+    cv::VideoCapture video;
+    cv::Mat first;  // read when opening, to prove the source gives frames
+    double fps = 30;
+    bool file = false;
+};
+
+CameraTrackerBackend::CameraTrackerBackend(CameraTrackerOptions options)
+    : options_(std::move(options)),
+      source_(options_.videoFile.empty() ? "camera " + std::to_string(options_.camera)
+                                         : "video file " + options_.videoFile),
+      background_(std::make_shared<Texture>("camera", Pixels{})) {
+    capture_ = std::make_unique<Capture>();
+    Capture& c = *capture_;
+    if (!options_.videoFile.empty()) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(options_.videoFile, ec)) {
+            throw Error("cannot open " + source_ + ": no such file");
+        }
+        c.file = true;
+        c.video.open(options_.videoFile, cv::CAP_FFMPEG);
+        if (!c.video.isOpened()) throw Error("cannot open " + source_ + ": not a video this app can decode");
+        const double fps = c.video.get(cv::CAP_PROP_FPS);
+        if (fps > 1 && fps < 1000) c.fps = fps;
+    } else {
+        if (options_.camera < 0) throw Error("no camera or video file was given for image tracking");
+        const std::string device = "/dev/video" + std::to_string(options_.camera);
+        if (!std::filesystem::exists(device)) throw Error("cannot open " + source_ + ": " + device + " does not exist");
+        c.video.open(options_.camera, cv::CAP_V4L2);
+        if (!c.video.isOpened())
+            throw Error("cannot open " + source_ + ": " + device + " refused (busy or not a camera)");
+    }
+    if (!c.video.read(c.first) || c.first.empty()) throw Error("cannot read " + source_ + ": it gives no frames");
+}
+
+CameraTrackerBackend::~CameraTrackerBackend() {
+    stop_ = true;
+    wake_.notify_all();
+    if (worker_.joinable()) worker_.join();
+}
+
+void CameraTrackerBackend::setTargets(const std::vector<const ImageTarget*>& targets) {
+    std::vector<TargetSpec> specs;
+    for (const ImageTarget* t : targets) {
+        std::filesystem::path picture(t->image);
+        if (picture.is_relative() && !options_.dataDir.empty())
+            picture = std::filesystem::path(options_.dataDir) / picture;
+        specs.push_back({t->targetName, picture.string(), t->width});
+    }
+    auto tracker = std::make_unique<TargetTracker>(options_.tracking);
+    tracker->setTargets(specs);
+    {
+        std::lock_guard lock(mutex_);
+        pendingTracker_ = std::move(tracker);
+        // Changes about the previous scene's targets mean nothing to the new one.
+        changes_.clear();
+    }
+    wake_.notify_all();
+    if (!worker_.joinable()) worker_ = std::thread([this] { run(); });
+}
+
+void CameraTrackerBackend::poll(std::vector<TargetObservation>& observations) {
+    Pixels frame;
+    std::string failure;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto& c : changes_) observations.push_back(std::move(c));
+        changes_.clear();
+        if (newFrame_) frame = std::move(frame_), newFrame_ = false;
+        failure.swap(failure_);
+        finished_ = workerDone_ && failure.empty();
+    }
+    if (frame.width > 0) background_->update(std::move(frame));
+    if (!failure.empty()) throw Error(failure);
+}
+
+void CameraTrackerBackend::queue(std::vector<TargetObservation>& changes) {
+    std::lock_guard lock(mutex_);
+    for (auto& c : changes) {
+        // A pose-only update replaces the one still waiting for the same target.
+        const auto last = std::find_if(changes_.rbegin(), changes_.rend(),
+                                       [&](const TargetObservation& o) { return o.targetName == c.targetName; });
+        if (last != changes_.rend() && last->status == c.status) {
+            *last = std::move(c);
+        } else {
+            changes_.push_back(std::move(c));
+        }
+    }
+}
+
+void CameraTrackerBackend::run() {
+    Capture& c = *capture_;
+    std::unique_ptr<TargetTracker> tracker;
+    std::vector<TargetObservation> changes;
+    cv::Mat bgr = c.first, gray, rgba;
+    long index = 0;
+    const auto started = std::chrono::steady_clock::now();
+    while (!stop_) {
+        {
+            std::lock_guard lock(mutex_);
+            if (pendingTracker_) tracker = std::move(pendingTracker_);
+        }
+        if (bgr.empty()) {
+            if (!c.file) {
+                std::lock_guard lock(mutex_);
+                failure_ = "lost " + source_ + ": it stopped giving frames";
+                workerDone_ = true;
+                return;
+            }
+            if (!options_.loopFile || !c.video.set(cv::CAP_PROP_POS_FRAMES, 0) || !c.video.read(bgr) || bgr.empty()) {
+                std::lock_guard lock(mutex_);
+                workerDone_ = true;
+                return;
+            }
+        }
+        const double seconds = c.file
+                                   ? static_cast<double>(index) / c.fps
+                                   : std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        if (c.file && options_.paceFile)
+            std::this_thread::sleep_until(started + std::chrono::duration<double>(seconds));
+        cv::cvtColor(bgr, gray, cv::COLOR_BGR2GRAY);
+        cv::cvtColor(bgr, rgba, cv::COLOR_BGR2RGBA);
+        changes.clear();
+        tracker->process(gray, seconds, changes);
+        Pixels picture{rgba.cols, rgba.rows, std::vector<std::uint8_t>(rgba.datastart, rgba.dataend)};
+        queue(changes);
+        {
+            std::lock_guard lock(mutex_);
+            frame_ = std::move(picture);
+            newFrame_ = true;
+        }
+        ++index;
+        if (!c.video.read(bgr)) bgr.release();
+    }
+}
+
+}  // namespace velmora

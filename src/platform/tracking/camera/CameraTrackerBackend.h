@@ -1,0 +1,73 @@
+#pragma once
+// The tracker backend that looks through a real camera (V4L2 device N) or plays a video
+// file. One worker thread grabs each frame, recognises and follows the targets, and queues
+// what changed; poll() hands that queue to the main thread in order, so no status change
+// is lost between two frames of the app. The newest camera picture is kept for the window
+// as the AR background and published on the main thread in poll().
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/core/Texture.h"
+#include "platform/tracking/Tracker.h"
+#include "platform/tracking/camera/TargetTracker.h"
+
+namespace velmora {
+
+struct CameraTrackerOptions {
+    int camera = -1;        // V4L2 device number; used when videoFile is empty
+    std::string videoFile;  // a file to play instead of a camera
+    bool loopFile = true;   // start the file again at its end
+    bool paceFile = true;   // play the file at its own frame rate (off: as fast as possible)
+    std::string dataDir;    // relative reference pictures are looked up here
+    TrackerOptions tracking;
+};
+
+class CameraTrackerBackend final : public TrackerBackend {
+public:
+    // Opens the camera or file and reads its first frame; throws Error saying what is wrong.
+    explicit CameraTrackerBackend(CameraTrackerOptions options);
+    ~CameraTrackerBackend() override;
+    CameraTrackerBackend(const CameraTrackerBackend&) = delete;
+    CameraTrackerBackend& operator=(const CameraTrackerBackend&) = delete;
+
+    // Reads the reference pictures (throws Error for a bad one); frames flow from the first call.
+    void setTargets(const std::vector<const ImageTarget*>& targets) override;
+    // Hands over queued changes; rethrows, once, a failure of the worker (a camera unplugged).
+    void poll(std::vector<TargetObservation>& observations) override;
+
+    // The newest camera picture, updated by poll().
+    [[nodiscard]] const TexturePtr& background() const { return background_; }
+    // True once a file that does not loop has been played to its end and fully processed.
+    [[nodiscard]] bool finished() const { return finished_; }
+    // Description of the source for log lines: "camera 0" or "video file PATH".
+    [[nodiscard]] const std::string& source() const { return source_; }
+
+private:
+    struct Capture;
+    void run();
+    void queue(std::vector<TargetObservation>& changes);
+
+    CameraTrackerOptions options_;
+    std::string source_;
+    std::unique_ptr<Capture> capture_;
+    TexturePtr background_;
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::unique_ptr<TargetTracker> pendingTracker_;  // new targets for the worker
+    std::deque<TargetObservation> changes_;
+    Pixels frame_;
+    bool newFrame_ = false;
+    std::string failure_;
+    bool workerDone_ = false;
+    bool finished_ = false;
+    std::atomic<bool> stop_{false};
+    std::thread worker_;
+};
+
+}  // namespace velmora

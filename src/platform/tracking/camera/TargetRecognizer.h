@@ -1,0 +1,95 @@
+#pragma once
+// Finds reference pictures in a camera frame by their natural features. Every reference is
+// described once when it is added (ORB with a small edge threshold, so features at the
+// picture's border survive); a frame is described once and matched against all targets
+// together. A target is found when a RANSAC homography over its matches keeps enough
+// inliers, the picture's outline lands as a plausible quad (convex, not degenerate, not
+// mirrored) and the frame, pulled back into the picture's space, correlates with a small
+// thumbnail of the picture: that last check stops a confident wrong first pose, which
+// optical flow would otherwise follow for good.
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <opencv2/core.hpp>
+#include <opencv2/features2d.hpp>
+
+#include "platform/tracking/camera/HammingIndex.h"
+
+namespace velmora {
+
+struct RecognizerOptions {
+    int referenceSide = 480;      // reference pictures are described at this longer side
+    int referenceFeatures = 500;  // per target
+    int frameFeatures = 700;
+    float ratio = 0.8f;    // best / second-best distance, across all targets
+    int maxDistance = 80;  // bits of 256
+    int minMatches = 10;   // before a homography is tried
+    int minInliers = 14;
+    double ransacPixels = 4.0;
+    double minCorrelation = 0.45;  // thumbnail NCC of a fresh detection
+};
+
+using Quad = std::array<cv::Point2f, 4>;
+
+struct ReferencePicture {
+    std::string name;
+    cv::Size size;                    // working size, in which homographies are expressed
+    double scale = 1.0;               // working pixels per pixel of the original picture
+    std::vector<cv::Point2f> points;  // feature positions, working pixels
+    cv::Mat thumbnail;                // CV_32F, zero mean, unit norm
+    [[nodiscard]] Quad outline() const;
+};
+
+struct Detection {
+    int target = -1;
+    cv::Matx33d homography;  // working reference pixels -> frame pixels
+    int inliers = 0;
+    double correlation = 0;
+};
+
+// What one frame showed: its features and their matches against every target.
+struct FrameFeatures {
+    std::vector<cv::KeyPoint> keypoints;
+    cv::Mat descriptors;
+    std::vector<FeatureMatch> matches;
+};
+
+class TargetRecognizer {
+public:
+    explicit TargetRecognizer(RecognizerOptions options = {});
+
+    // Adds a target from a grey picture; throws Error when it has too few features to find.
+    int add(const std::string& name, const cv::Mat& gray);
+    // Adds a target from a picture file; throws Error naming the file when it cannot be read.
+    int addFile(const std::string& name, const std::string& path);
+
+    [[nodiscard]] std::size_t size() const { return targets_.size(); }
+    [[nodiscard]] const ReferencePicture& target(int i) const { return targets_[static_cast<std::size_t>(i)]; }
+    [[nodiscard]] const RecognizerOptions& options() const { return options_; }
+
+    void describe(const cv::Mat& gray, FrameFeatures& frame) const;
+
+    // Fits target `t` from the frame's matches; with `region`, only features inside it count.
+    [[nodiscard]] std::optional<Detection> locate(const FrameFeatures& frame, const cv::Mat& gray, int t,
+                                                  const std::vector<cv::Point2f>* region = nullptr) const;
+    // Every target that the frame shows, each checked photometrically.
+    [[nodiscard]] std::vector<Detection> detectAll(const FrameFeatures& frame, const cv::Mat& gray) const;
+
+    // NCC between the frame pulled back through `homography` and the target's thumbnail.
+    [[nodiscard]] double correlation(const cv::Mat& gray, const cv::Matx33d& homography, int t) const;
+
+private:
+    RecognizerOptions options_;
+    cv::Ptr<cv::ORB> referenceOrb_;
+    cv::Ptr<cv::ORB> frameOrb_;
+    std::vector<ReferencePicture> targets_;
+    HammingIndex index_;
+};
+
+// Convex, not mirrored, not degenerate, and not vanishingly small in a frame of `frame`.
+bool plausibleQuad(const Quad& quad, cv::Size frame);
+Quad project(const cv::Matx33d& homography, const Quad& quad);
+
+}  // namespace velmora

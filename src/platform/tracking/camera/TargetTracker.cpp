@@ -1,0 +1,269 @@
+#include "platform/tracking/camera/TargetTracker.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <opencv2/calib3d.hpp>
+#include <opencv2/imgproc.hpp>
+#include <opencv2/video/tracking.hpp>
+
+namespace velmora {
+
+namespace {
+
+const cv::Size kFlowWindow(15, 15);
+constexpr int kFlowLevels = 3;
+constexpr double kRegionGrowth = 1.15;  // the predicted region allows for motion since the fit
+
+Quat quatFromMatrix(const cv::Matx33d& m) {
+    const double trace = m(0, 0) + m(1, 1) + m(2, 2);
+    double w, x, y, z;
+    if (trace > 0) {
+        const double s = 2 * std::sqrt(trace + 1);
+        w = s / 4, x = (m(2, 1) - m(1, 2)) / s, y = (m(0, 2) - m(2, 0)) / s, z = (m(1, 0) - m(0, 1)) / s;
+    } else if (m(0, 0) > m(1, 1) && m(0, 0) > m(2, 2)) {
+        const double s = 2 * std::sqrt(1 + m(0, 0) - m(1, 1) - m(2, 2));
+        w = (m(2, 1) - m(1, 2)) / s, x = s / 4, y = (m(0, 1) + m(1, 0)) / s, z = (m(0, 2) + m(2, 0)) / s;
+    } else if (m(1, 1) > m(2, 2)) {
+        const double s = 2 * std::sqrt(1 + m(1, 1) - m(0, 0) - m(2, 2));
+        w = (m(0, 2) - m(2, 0)) / s, x = (m(0, 1) + m(1, 0)) / s, y = s / 4, z = (m(1, 2) + m(2, 1)) / s;
+    } else {
+        const double s = 2 * std::sqrt(1 + m(2, 2) - m(0, 0) - m(1, 1));
+        w = (m(1, 0) - m(0, 1)) / s, x = (m(0, 2) + m(2, 0)) / s, y = (m(1, 2) + m(2, 1)) / s, z = s / 4;
+    }
+    return {static_cast<float>(w), static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)};
+}
+
+std::vector<cv::Point2f> grown(const Quad& q, double factor) {
+    cv::Point2f c(0, 0);
+    for (const auto& p : q) c += p * 0.25f;
+    std::vector<cv::Point2f> out;
+    for (const auto& p : q) out.push_back(c + (p - c) * static_cast<float>(factor));
+    return out;
+}
+
+bool hasPose(TrackingStatus s) { return s != TrackingStatus::NoPose; }
+
+}  // namespace
+
+cv::Matx33d CameraIntrinsics::matrix(cv::Size frame) const {
+    const double f = (frame.height / 2.0) / std::tan(fovYDegrees * 3.14159265358979323846 / 360.0);
+    return {fx > 0 ? fx : f,
+            0,
+            cx > 0 ? cx : frame.width / 2.0,
+            0,
+            fy > 0 ? fy : f,
+            cy > 0 ? cy : frame.height / 2.0,
+            0,
+            0,
+            1};
+}
+
+TargetTracker::TargetTracker(TrackerOptions options) : options_(options), recognizer_(options.recognizer) {}
+
+void TargetTracker::setTargets(const std::vector<TargetSpec>& targets) {
+    TargetRecognizer fresh(options_.recognizer);
+    std::vector<Track> tracks;
+    for (const TargetSpec& spec : targets) {
+        fresh.addFile(spec.name, spec.picture);
+        tracks.emplace_back().widthMetres = spec.widthMetres;
+    }
+    recognizer_ = std::move(fresh);
+    tracks_ = std::move(tracks);
+}
+
+void TargetTracker::addTarget(const std::string& name, const cv::Mat& gray, double widthMetres) {
+    recognizer_.add(name, gray);
+    tracks_.emplace_back().widthMetres = widthMetres;
+}
+
+std::optional<Quad> TargetTracker::outline(int t) const {
+    const Track& track = tracks_.at(static_cast<std::size_t>(t));
+    if (!hasPose(track.status)) return std::nullopt;
+    return track.smoothed;
+}
+
+bool TargetTracker::following(const Track& track) const {
+    return track.status == TrackingStatus::Detected || track.status == TrackingStatus::Tracked ||
+           track.status == TrackingStatus::Limited;
+}
+
+void TargetTracker::process(const cv::Mat& gray, double seconds, std::vector<TargetObservation>& changes) {
+    CV_Assert(gray.type() == CV_8UC1);
+    seconds_ = seconds;
+    std::vector<TrackingStatus> before;
+    std::vector<Quad> outlineBefore;
+    for (const Track& t : tracks_) {
+        before.push_back(t.status);
+        outlineBefore.push_back(t.smoothed);
+    }
+
+    std::vector<cv::Mat> pyramid;
+    cv::buildOpticalFlowPyramid(gray, pyramid, kFlowWindow, kFlowLevels);
+    const bool wasFollowing = std::any_of(tracks_.begin(), tracks_.end(), [&](const Track& t) { return following(t); });
+    for (std::size_t i = 0; i < tracks_.size(); ++i) {
+        if (following(tracks_[i]) && !previousPyramid_.empty()) follow(tracks_[i], static_cast<int>(i), pyramid);
+    }
+    ++sinceDetection_;
+    lastFrameDetected_ = !wasFollowing || sinceDetection_ >= options_.redetectEvery;
+    if (lastFrameDetected_) {
+        sinceDetection_ = 0;
+        redetect(gray);
+    }
+    for (Track& t : tracks_) {
+        if (t.status == TrackingStatus::ExtendedTracked && seconds - t.lostAt > options_.extendedSeconds) {
+            t.status = TrackingStatus::NoPose;
+        }
+    }
+    previousPyramid_ = std::move(pyramid);
+
+    for (std::size_t i = 0; i < tracks_.size(); ++i) {
+        const Track& t = tracks_[i];
+        const bool moved = hasPose(t.status) && t.smoothed != outlineBefore[i];
+        if (t.status == before[i] && !moved) continue;
+        TargetObservation o;
+        o.targetName = recognizer_.target(static_cast<int>(i)).name;
+        o.status = t.status;
+        if (hasPose(t.status)) o.pose = poseOf(t, static_cast<int>(i), gray.size());
+        changes.push_back(std::move(o));
+    }
+}
+
+void TargetTracker::follow(Track& track, int t, const std::vector<cv::Mat>& pyramid) {
+    std::vector<cv::Point2f> next, back;
+    std::vector<unsigned char> ok, okBack;
+    std::vector<float> err;
+    if (track.framePoints.empty()) return lose(track, seconds_);
+    cv::calcOpticalFlowPyrLK(previousPyramid_, pyramid, track.framePoints, next, ok, err, kFlowWindow, kFlowLevels);
+    cv::calcOpticalFlowPyrLK(pyramid, previousPyramid_, next, back, okBack, err, kFlowWindow, kFlowLevels);
+    std::vector<cv::Point2f> from, to;
+    for (std::size_t i = 0; i < next.size(); ++i) {
+        if (ok[i] && okBack[i] && cv::norm(back[i] - track.framePoints[i]) < options_.maxFlowError) {
+            from.push_back(track.referencePoints[i]);
+            to.push_back(next[i]);
+        }
+    }
+    if (static_cast<int>(from.size()) < options_.minFlowPoints) return lose(track, seconds_);
+    std::vector<unsigned char> inlier;
+    const cv::Mat h = cv::findHomography(from, to, cv::RANSAC, 3.0, inlier);
+    if (h.empty()) return lose(track, seconds_);
+    const cv::Matx33d homography(h);
+    const cv::Size frame = pyramid[0].size();
+    if (!plausibleQuad(project(homography, recognizer_.target(t).outline()), frame)) return lose(track, seconds_);
+    track.referencePoints.clear();
+    track.framePoints.clear();
+    for (std::size_t i = 0; i < from.size(); ++i) {
+        if (!inlier[i]) continue;
+        track.referencePoints.push_back(from[i]);
+        track.framePoints.push_back(to[i]);
+    }
+    const int kept = static_cast<int>(track.framePoints.size());
+    if (kept < options_.minFlowPoints) return lose(track, seconds_);
+    track.homography = homography;
+    track.status =
+        kept >= options_.goodFlowPoints && track.limitedCount == 0 ? TrackingStatus::Tracked : TrackingStatus::Limited;
+    smooth(track, t, seconds_, false);
+}
+
+void TargetTracker::redetect(const cv::Mat& gray) {
+    recognizer_.describe(gray, features_);
+    std::vector<int> count(tracks_.size(), 0);
+    for (const FeatureMatch& m : features_.matches) ++count[static_cast<std::size_t>(m.target)];
+    for (std::size_t i = 0; i < tracks_.size(); ++i) {
+        Track& track = tracks_[i];
+        const int t = static_cast<int>(i);
+        if (count[i] < options_.recognizer.minMatches && !following(track)) continue;
+        if (following(track)) {
+            const auto region = grown(project(track.homography, recognizer_.target(t).outline()), kRegionGrowth);
+            if (auto d = recognizer_.locate(features_, gray, t, &region)) {
+                track.limitedCount = 0;
+                start(track, t, *d, gray, TrackingStatus::Tracked);
+            } else if (recognizer_.correlation(gray, track.homography, t) < options_.recognizer.minCorrelation) {
+                // Flow may have slid onto something else: say so, and let go if it persists.
+                track.status = TrackingStatus::Limited;
+                if (++track.limitedCount >= options_.limitedChecks) {
+                    track.status = TrackingStatus::NoPose;
+                    track.limitedCount = 0;
+                }
+            }
+        } else if (auto d = recognizer_.locate(features_, gray, t)) {
+            start(track, t, *d, gray, TrackingStatus::Detected);
+        }
+    }
+}
+
+void TargetTracker::start(Track& track, int t, const Detection& d, const cv::Mat& gray, TrackingStatus status) {
+    const bool fresh = status == TrackingStatus::Detected;
+    track.status = status;
+    track.homography = d.homography;
+    const Quad quad = project(d.homography, recognizer_.target(t).outline());
+    std::vector<cv::Point> polygon;
+    for (const auto& p : grown(quad, 0.9)) polygon.emplace_back(cvRound(p.x), cvRound(p.y));
+    const cv::Rect box = cv::boundingRect(polygon) & cv::Rect(0, 0, gray.cols, gray.rows);
+    track.framePoints.clear();
+    track.referencePoints.clear();
+    if (box.area() > 0) {
+        cv::Mat mask = cv::Mat::zeros(box.size(), CV_8U);
+        for (auto& p : polygon) p -= box.tl();
+        cv::fillConvexPoly(mask, polygon, cv::Scalar(255));
+        cv::goodFeaturesToTrack(gray(box), track.framePoints, options_.flowPoints, 0.01, 7, mask, 5);
+        for (auto& p : track.framePoints) p += cv::Point2f(box.tl());
+    }
+    if (!track.framePoints.empty()) {
+        cv::perspectiveTransform(track.framePoints, track.referencePoints, d.homography.inv());
+    }
+    smooth(track, t, seconds_, fresh);
+}
+
+void TargetTracker::lose(Track& track, double seconds) {
+    track.status = TrackingStatus::ExtendedTracked;
+    track.lostAt = seconds;
+    track.limitedCount = 0;
+    track.framePoints.clear();
+    track.referencePoints.clear();
+}
+
+void TargetTracker::smooth(Track& track, int t, double seconds, bool reset) {
+    const Quad raw = project(track.homography, recognizer_.target(t).outline());
+    if (reset || track.filters.empty()) {
+        track.filters.assign(8, OneEuroFilter(options_.smoothingMinCutoff, options_.smoothingBeta));
+    }
+    const double dt = seconds - track.lastSeconds;
+    for (std::size_t i = 0; i < 4; ++i) {
+        track.smoothed[i].x = static_cast<float>(track.filters[2 * i](raw[i].x, dt));
+        track.smoothed[i].y = static_cast<float>(track.filters[2 * i + 1](raw[i].y, dt));
+    }
+    track.lastSeconds = seconds;
+}
+
+TargetPose TargetTracker::poseOf(const Track& track, int t, cv::Size frame) const {
+    const ReferencePicture& ref = recognizer_.target(t);
+    const Quad outline = ref.outline();
+    const cv::Matx33d h = cv::Matx33d(cv::getPerspectiveTransform(outline.data(), track.smoothed.data())) *
+                          cv::Matx33d(ref.scale, 0, 0, 0, ref.scale, 0, 0, 0, 1);
+    TargetPose pose;
+    for (int i = 0; i < 9; ++i) pose.homography[static_cast<std::size_t>(i)] = h.val[i] / h.val[8];
+
+    // The print's plane: origin at its centre, x right, y up, in metres.
+    const double perPixel = track.widthMetres / ref.size.width;
+    std::vector<cv::Point3d> object;
+    std::vector<cv::Point2d> image;
+    for (const auto& p : outline)
+        object.emplace_back((p.x - ref.size.width / 2.0) * perPixel, (ref.size.height / 2.0 - p.y) * perPixel, 0);
+    for (const auto& p : track.smoothed) image.emplace_back(p.x, p.y);
+    cv::Vec3d rvec, tvec;
+    if (!cv::solvePnP(object, image, options_.camera.matrix(frame), cv::noArray(), rvec, tvec, false,
+                      cv::SOLVEPNP_IPPE)) {
+        return pose;
+    }
+    cv::Matx33d r;
+    cv::Rodrigues(rvec, r);
+    // The camera looks down +z with y down; the scene looks down -z with y up.
+    const cv::Matx33d flip(1, 0, 0, 0, -1, 0, 0, 0, -1);
+    const cv::Vec3d position = flip * tvec;
+    pose.position = {static_cast<float>(position[0]), static_cast<float>(position[1]), static_cast<float>(position[2])};
+    pose.rotation = quatFromMatrix(flip * r);
+    return pose;
+}
+
+}  // namespace velmora

@@ -1,0 +1,108 @@
+#pragma once
+// Follows every target through a stream of grey frames and says, per frame, what changed.
+//
+// Status rules (the values of TrackingStatus):
+//   Detected (2)         in the frame where a target not being followed is found afresh
+//                        (features + homography + quad checks + thumbnail correlation).
+//   Tracked (3)          while optical flow follows it with a good homography refit; every
+//                        `redetectEvery` frames it is also re-detected inside its predicted
+//                        region, which replaces the flow's pose and stops drift.
+//   Limited (1)          while followed but the fit is poor: few flow points survive the
+//                        forward-backward check, few are homography inliers, or the region
+//                        no longer correlates with the picture at a re-detection.
+//   ExtendedTracked (4)  when it is lost from view or covered: the last pose is kept for
+//                        `extendedSeconds` of frame time (no extrapolation; it drifts).
+//   NoPose (0)           otherwise; also after Limited persists `limitedChecks` re-detections.
+// Only changes are reported: a status change, or a new pose while the status has one.
+// Poses are smoothed per corner with a One-Euro filter, reset at each fresh detection.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+#include "platform/tracking/Tracker.h"
+#include "platform/tracking/camera/OneEuroFilter.h"
+#include "platform/tracking/camera/TargetRecognizer.h"
+
+namespace velmora {
+
+// Pinhole intrinsics; a focal length of 0 is derived from the vertical field of view.
+struct CameraIntrinsics {
+    double fovYDegrees = 60;
+    double fx = 0, fy = 0, cx = 0, cy = 0;
+    [[nodiscard]] cv::Matx33d matrix(cv::Size frame) const;
+};
+
+struct TrackerOptions {
+    RecognizerOptions recognizer;
+    CameraIntrinsics camera;
+    double extendedSeconds = 0.5;
+    int redetectEvery = 5;            // frames between re-detections while something is followed
+    int limitedChecks = 3;            // re-detections in Limited before the target is let go
+    int flowPoints = 80;              // corners seeded inside a target for optical flow
+    int minFlowPoints = 10;           // fewer surviving points: lost
+    int goodFlowPoints = 24;          // fewer homography inliers than this: Limited
+    double maxFlowError = 1.0;        // forward-backward error in pixels
+    double smoothingMinCutoff = 0.5;  // Hz
+    double smoothingBeta = 0.02;      // per pixel/second
+};
+
+// One target to follow: its name, its reference picture and its printed width in metres.
+struct TargetSpec {
+    std::string name;
+    std::string picture;
+    double widthMetres = 0.1;
+};
+
+class TargetTracker {
+public:
+    explicit TargetTracker(TrackerOptions options = {});
+
+    // Throws Error when a picture cannot be read or has too few features.
+    void setTargets(const std::vector<TargetSpec>& targets);
+    // Adds a target from a grey picture already in memory.
+    void addTarget(const std::string& name, const cv::Mat& gray, double widthMetres = 0.1);
+
+    // One frame (8-bit grey) at `seconds` of stream time; appends what changed.
+    void process(const cv::Mat& gray, double seconds, std::vector<TargetObservation>& changes);
+
+    [[nodiscard]] const TargetRecognizer& recognizer() const { return recognizer_; }
+    // The current smoothed outline of target `t` in frame pixels, if it has a pose.
+    [[nodiscard]] std::optional<Quad> outline(int t) const;
+    // Whether the last frame ran recognition (a detection frame) or only followed.
+    [[nodiscard]] bool lastFrameDetected() const { return lastFrameDetected_; }
+
+private:
+    struct Track {
+        double widthMetres = 0.1;
+        TrackingStatus status = TrackingStatus::NoPose;
+        cv::Matx33d homography;                    // raw, working reference -> frame
+        std::vector<cv::Point2f> referencePoints;  // flow points in reference space
+        std::vector<cv::Point2f> framePoints;
+        double lostAt = 0;
+        int limitedCount = 0;
+        std::vector<OneEuroFilter> filters;
+        Quad smoothed{};
+        double lastSeconds = 0;
+    };
+
+    void follow(Track& track, int t, const std::vector<cv::Mat>& pyramid);
+    void redetect(const cv::Mat& gray);
+    void start(Track& track, int t, const Detection& d, const cv::Mat& gray, TrackingStatus status);
+    void lose(Track& track, double seconds);
+    void smooth(Track& track, int t, double seconds, bool reset);
+    [[nodiscard]] TargetPose poseOf(const Track& track, int t, cv::Size frame) const;
+    [[nodiscard]] bool following(const Track& track) const;
+
+    TrackerOptions options_;
+    TargetRecognizer recognizer_;
+    std::vector<Track> tracks_;
+    std::vector<cv::Mat> previousPyramid_;
+    FrameFeatures features_;
+    long sinceDetection_ = 0;
+    double seconds_ = 0;
+    bool lastFrameDetected_ = false;
+};
+
+}  // namespace velmora
