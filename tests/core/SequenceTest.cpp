@@ -141,14 +141,15 @@ TEST_F(Sequences, CannotStartOnAnInactiveObject) {
 }
 
 TEST(SceneReplacement, EndsTheOldSceneWithItsSequencesAndStartsTheNewOneFresh) {
+    std::vector<std::string> events;  // outlives the engine, which still ends its scene
+    std::vector<std::string> loaded;
+    std::vector<std::string> log;
     Engine engine;
-    std::vector<std::string> events;
     struct Tracked : Component {
         std::vector<std::string>* events = nullptr;
         void onStart() override { events->push_back(object().scene().name() + ":start"); }
         void onDestroy() override { events->push_back(object().scene().name() + ":destroy"); }
     };
-    std::vector<std::string> loaded;
     engine.scenes().setBuilder([&](Engine& e, const std::string& name) {
         auto scene = std::make_unique<Scene>(e, name);
         scene->createRoot("Root").addComponent<Tracked>().events = &events;
@@ -171,7 +172,6 @@ TEST(SceneReplacement, EndsTheOldSceneWithItsSequencesAndStartsTheNewOneFresh) {
     EXPECT_THAT(events, ElementsAre("One:start", "One:destroy", "Two:start"));
     EXPECT_THAT(loaded, ElementsAre("One", "Two"));
 
-    std::vector<std::string> log;
     engine.log().addSink([&](std::string_view line) { log.emplace_back(line); });
     engine.scenes().loadByIndex(7);
     engine.settle();
