@@ -22,9 +22,10 @@ SettingsSchema makeSchema() {
     return schema;
 }
 
-ComponentRegistry makeRegistry() {
+ComponentRegistry makeRegistry(const AppOptions& options) {
     ComponentRegistry registry;
     registerAllComponents(registry);
+    if (options.extraComponents) options.extraComponents(registry);
     return registry;
 }
 
@@ -36,7 +37,7 @@ std::string defaultDataDir() { return VELMORA_DATA_DIR; }
 
 App::App(const AppOptions& options, Mode mode, const Observers& observers)
     : dataDir_(absolute(options.dataDir.empty() ? defaultDataDir() : options.dataDir)),
-      registry_(makeRegistry()),
+      registry_(makeRegistry(options)),
       schema_(makeSchema()),
       settings_(Settings::load(schema_,
                                options.settingsFile.empty() ? dataDir_ + "/config/settings.toml" : options.settingsFile,

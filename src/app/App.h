@@ -17,6 +17,8 @@ struct AppOptions {
     std::string dataDir;                 // holds scenes/, content/ and config/
     std::string settingsFile;            // empty: DATA/config/settings.toml
     std::vector<std::string> overrides;  // "KEY=VALUE"
+    // Component types beyond the app's own (tests, demos).
+    std::function<void(ComponentRegistry&)> extraComponents;
 };
 
 // Where the platform's outputs go. The headless runner writes each to its transcript;
