@@ -42,16 +42,23 @@ bool isFound(TrackingStatus status) {
            status == TrackingStatus::ExtendedTracked;
 }
 
-void TrackableEventHandler::OnTargetStatusChanged(TrackingStatus previous, TrackingStatus current) {
+void followStatusRule(const Component& controller, const std::string& targetName, TrackingStatus previous,
+                      TrackingStatus current, const std::function<void()>& found, const std::function<void()>& lost) {
     if (isFound(current)) {
-        log("Trackable " + mTargetTracker->targetName + " found");
-        OnTrackingFound();
+        controller.log("Trackable " + targetName + " found");
+        found();
         return;
     }
     if (previous == TrackingStatus::Tracked && current == TrackingStatus::NoPose) {
-        log("Trackable " + mTargetTracker->targetName + " lost");
+        controller.log("Trackable " + targetName + " lost");
     }
-    OnTrackingLost();
+    lost();
+}
+
+void TrackableEventHandler::OnTargetStatusChanged(TrackingStatus previous, TrackingStatus current) {
+    followStatusRule(
+        *this, mTargetTracker->targetName, previous, current, [this] { OnTrackingFound(); },
+        [this] { OnTrackingLost(); });
 }
 
 void TrackableEventHandler::onStart() {

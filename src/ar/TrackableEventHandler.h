@@ -3,6 +3,7 @@
 // when the target is found, shows and starts what its type calls for; when the target is
 // lost it hides and stops it again.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/core/Component.h"
@@ -30,6 +31,12 @@ enum class TargetType : std::int32_t {
 
 // Found means detected, tracked or extended tracked.
 bool isFound(TrackingStatus status);
+
+// The status rule of every target controller: a found status writes "Trackable NAME found"
+// and runs `found`; any other runs `lost`, after writing "Trackable NAME lost" when the
+// change is from tracked to no pose.
+void followStatusRule(const Component& controller, const std::string& targetName, TrackingStatus previous,
+                      TrackingStatus current, const std::function<void()>& found, const std::function<void()>& lost);
 
 class TrackableEventHandler : public Component, public TrackingListener {
 public:
