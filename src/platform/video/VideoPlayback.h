@@ -22,9 +22,10 @@ public:
     void open(VideoService& service, const std::string& fileName, std::int64_t startFrame, bool loop);
     // Releases the stream and its decoding; the texture stays.
     void close();
-    // Main thread, once per frame: moves an opening stream on. Returns the status; a
-    // failure is reported through `owner`'s log once, and the stream is released.
-    Status poll(const Component& owner);
+    // Main thread, once per frame: moves an opening stream on, showing its first frame
+    // on `target` once it is decoded. A failure is written once to `owner`'s log, and
+    // the stream is released.
+    Status poll(const Component& owner, Renderer* target);
     [[nodiscard]] Status status() const { return status_; }
 
     // The clock: `start` runs it from the current position, `hold` keeps the position.
@@ -46,6 +47,7 @@ private:
 
     std::unique_ptr<VideoStream> stream_;
     std::string fileName_;
+    std::int64_t startFrame_ = 0;
     Status status_ = Status::Closed;
     double startPosition_ = 0;  // seconds into the video when the clock last started
     double startedAt_ = 0;      // engine time of that start

@@ -21,14 +21,16 @@ public:
     // Starts opening the video; isPrepared() turns true in a later frame.
     void prepare();
     [[nodiscard]] bool isPrepared() const;
-    // Starts or resumes playback; an unprepared player prepares first and plays once ready.
+    // Starts or resumes playback; an unprepared player prepares first and plays once
+    // ready; a player at the end of its video starts it again.
     void play();
     // Holds the current frame.
     void pause();
     // Ends playback and returns to the start; the video is released until prepared again.
     void stop();
     [[nodiscard]] bool isPlaying() const { return playing_; }
-    // Seeks to `frame`; before the video is prepared, it is the frame preparing starts at.
+    // Seeks to `frame`: the frame that preparing starts at; a video already opening or
+    // prepared is opened afresh there and is prepared again in a later frame.
     void setFrame(std::int64_t frame);
     // The frame last shown; -1 before the first.
     [[nodiscard]] std::int64_t frame() const { return playback_.frameShown(); }
@@ -43,6 +45,7 @@ private:
     std::int64_t startFrame_ = 0;
     bool playing_ = false;
     bool playWhenPrepared_ = false;
+    bool ended_ = false;
     VideoPlayback playback_;
 };
 

@@ -1,0 +1,32 @@
+#pragma once
+// Decodes one video file frame by frame into RGBA pixels, on the calling thread.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/video/Video.h"
+
+namespace velmora {
+
+class FfmpegDecoder {
+public:
+    // Opens `path`; an Error naming `name` when it is missing, unreadable or has no
+    // decodable video stream.
+    FfmpegDecoder(const std::string& path, const std::string& name);
+    FfmpegDecoder(const FfmpegDecoder&) = delete;
+    FfmpegDecoder& operator=(const FfmpegDecoder&) = delete;
+    ~FfmpegDecoder();
+
+    [[nodiscard]] const VideoInfo& info() const;
+    // The next frame in order; none at the end of the video.
+    std::optional<VideoFrame> next();
+    // The next call to next() returns `frame`, or the first frame after it.
+    void seek(std::int64_t frame);
+
+private:
+    struct Codec;
+    std::unique_ptr<Codec> codec_;
+};
+
+}  // namespace velmora
