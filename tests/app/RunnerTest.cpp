@@ -39,20 +39,21 @@ private:
 
 struct Scenario : ::testing::Test {
     std::ostringstream out;
-    Transcript transcript{out};
+    std::unique_ptr<Transcript> transcript;
     std::unique_ptr<App> app;
     int exitCode = -1;
 
     std::vector<std::string> run(const std::string& text) {
+        app.reset();
+        transcript = std::make_unique<Transcript>(out);
         AppOptions options;
         options.dataDir = VELMORA_SOURCE_DIR "/tests/app/data";
         options.settingsFile = VELMORA_SOURCE_DIR "/config/settings.toml";
-        options.overrides = {"network.reachability=local"};
         options.extraComponents = [](ComponentRegistry& r) { r.add<Counter>(); };
-        app = std::make_unique<App>(options, App::Mode::Headless, transcript.observers());
-        Runner runner(*app, transcript, RunOptions{});
+        app = std::make_unique<App>(options, App::Mode::Headless, transcript->observers());
+        Runner runner(*app, *transcript, RunOptions{});
         exitCode = runner.runText(text);
-        return transcript.lines();
+        return transcript->lines();
     }
 };
 
@@ -85,7 +86,7 @@ get Buttons/Hidden active
 TEST_F(Scenario, ExpectMatchesInOrderFromThePreviousMatch) {
     run("load Demo\npress Go\npress Go\nexpect log: count 1\nexpect log: count 2\nexpect log: count 1\n");
     EXPECT_EQ(exitCode, 1);
-    EXPECT_THAT(transcript.lines().back(), HasSubstr("error: line 6: expected \"log: count 1\""));
+    EXPECT_THAT(transcript->lines().back(), HasSubstr("error: line 6: expected \"log: count 1\""));
 }
 
 TEST_F(Scenario, StopsWithAnErrorLineForWhatCannotGoOn) {
@@ -104,10 +105,9 @@ TEST_F(Scenario, StopsWithAnErrorLineForWhatCannotGoOn) {
         {"load Nowhere\n", "error: line 1: no file"},
     };
     for (const Case& c : cases) {
-        transcript = Transcript(out);
         run(c.scenario);
         EXPECT_EQ(exitCode, 2) << c.scenario;
-        EXPECT_THAT(transcript.lines().back(), HasSubstr(c.error)) << c.scenario;
+        EXPECT_THAT(transcript->lines().back(), HasSubstr(c.error)) << c.scenario;
     }
 }
 
