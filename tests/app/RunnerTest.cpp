@@ -74,7 +74,7 @@ get Go interactable
 seconds 1.0
 drag Strip -300 10
 get Strip x
-get Buttons/Hidden active
+get Canvas/Buttons/Hidden active
 )");
     EXPECT_EQ(exitCode, 0) << out.str();
     EXPECT_THAT(lines, ElementsAre("scene: Demo", "log: count 1", "log: count 11", "log: count 21",
