@@ -1,0 +1,6 @@
+#pragma once
+#include "platform/core/Registry.h"
+
+namespace velmora {
+void registerPhysicsComponents(ComponentRegistry& registry);
+}  // namespace velmora
