@@ -1,9 +1,15 @@
 #include "app/Modules.h"
 
+#include "ar/ArComponents.h"
 #include "platform/anim/AnimComponents.h"
+#include "platform/audio/AudioComponents.h"
+#include "platform/clips/ClipComponents.h"
+#include "platform/physics/PhysicsComponents.h"
 #include "platform/render/RenderComponents.h"
+#include "platform/stats/StatsSettings.h"
 #include "platform/tracking/TrackingComponents.h"
 #include "platform/ui/UiComponents.h"
+#include "platform/video/VideoComponents.h"
 #include "shell/Links.h"
 #include "shell/ShellComponents.h"
 
@@ -15,11 +21,17 @@ void registerAllComponents(ComponentRegistry& registry) {
     registerAnimComponents(registry);
     registerRenderComponents(registry);
     registerTrackingComponents(registry);
+    registerAudioComponents(registry);
+    registerClipComponents(registry);
+    registerVideoComponents(registry);
+    registerPhysicsComponents(registry);
     registerShellComponents(registry);
+    registerArComponents(registry);
 }
 
 void declareAllSettings(SettingsSchema& schema) {
     declareLinkSettings(schema);
+    declareStatsSettings(schema);
 }
 
 }  // namespace velmora

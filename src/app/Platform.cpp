@@ -1,15 +1,64 @@
 #include "app/Platform.h"
 
+#include "platform/audio/NullAudioOutput.h"
+#include "platform/audio/SdlMixerOutput.h"
 #include "platform/core/Error.h"
+#include "platform/physics/Physics.h"
+#include "platform/stats/CollectorStats.h"
+#include "platform/stats/TranscriptStats.h"
+#include "platform/tracking/ScriptedTrackerBackend.h"
+#include "platform/tracking/Tracker.h"
+#include "platform/video/FfmpegVideo.h"
 
 namespace velmora {
 
-// Each backend the run needs, owned here for the app's life. An area adds its own when it
-// lands; the engine's services point at them.
-struct Platform::Backends {};
+// Each backend the run needs, owned here for the app's life; the engine's services point
+// at them.
+struct Platform::Backends {
+    std::unique_ptr<AudioOutput> audio;
+    std::unique_ptr<Stats> stats;
+    ScriptedTrackerBackend scriptedTracker;
+    std::unique_ptr<Tracker> tracker;
+    std::unique_ptr<FfmpegVideoService> video;
+    std::unique_ptr<PhysicsWorld> physics;
+};
 
-Platform::Platform(App& /*app*/, App::Mode /*mode*/, const Observers& /*observers*/)
-    : backends_(std::make_unique<Backends>()) {}
+namespace {
+
+std::unique_ptr<AudioOutput> makeAudio(App::Mode mode, Engine& engine) {
+    if (mode == App::Mode::Headless) return std::make_unique<NullAudioOutput>();
+    try {
+        return std::make_unique<SdlMixerOutput>();
+    } catch (const std::exception& e) {
+        engine.log().write(std::string("no sound: ") + e.what());
+        return std::make_unique<NullAudioOutput>();
+    }
+}
+
+std::unique_ptr<Stats> makeStats(App::Mode mode, const Settings& settings, const Observers& observers) {
+    const std::string& collector = settings.text("stats.collector_url");
+    if (mode == App::Mode::Window && !collector.empty()) return std::make_unique<CollectorStats>(CollectorOptions{collector});
+    return std::make_unique<TranscriptStats>(observers.statRecorded);
+}
+
+}  // namespace
+
+Platform::Platform(App& app, App::Mode mode, const Observers& observers) : backends_(std::make_unique<Backends>()) {
+    Engine& engine = app.engine();
+    Services& services = engine.services();
+    Backends& b = *backends_;
+
+    b.audio = makeAudio(mode, engine);
+    services.provide<AudioOutput>(*b.audio);
+    b.stats = makeStats(mode, app.settings(), observers);
+    services.provide<Stats>(*b.stats);
+    b.video = std::make_unique<FfmpegVideoService>(FfmpegVideoOptions{app.dataDir()});
+    services.provide<VideoService>(*b.video);
+    b.physics = std::make_unique<PhysicsWorld>(engine);
+
+    b.tracker = std::make_unique<Tracker>(engine, b.scriptedTracker);
+    engine.addFrameService(Engine::Phase::Feed, [tracker = b.tracker.get()] { tracker->feed(); });
+}
 
 Platform::~Platform() = default;
 
@@ -18,7 +67,9 @@ void Platform::setReachability(const std::string& mode) {
 }
 
 void Platform::reportTracking(const std::string& targetName, int status) {
-    throw Error("track " + targetName + " " + std::to_string(status) + ": no scripted tracker in this build");
+    backends_->scriptedTracker.set(targetName, trackingStatusFromInt(status));
+    // A scripted report reaches the target at once, as a press does.
+    backends_->tracker->feed();
 }
 
 }  // namespace velmora
