@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include <nlohmann/json.hpp>
 #include <tiny_obj_loader.h>
+#include <nlohmann/json.hpp>
 
 #include "platform/core/Engine.h"
 #include "platform/core/Error.h"
@@ -75,9 +75,7 @@ void ShapedCollider::onDisable() {
     if (PhysicsWorld* world = std::exchange(state_->world, nullptr)) world->refresh(object());
 }
 
-ShapeDescription BoxCollider::shape() const {
-    return {ShapeDescription::Kind::Box, size * 0.5f, 0, {}};
-}
+ShapeDescription BoxCollider::shape() const { return {ShapeDescription::Kind::Box, size * 0.5f, 0, {}}; }
 
 void BoxCollider::describe(TypeBuilder<BoxCollider>& t) {
     t.field("size", &BoxCollider::size).field("center", &BoxCollider::center);

@@ -40,8 +40,8 @@ struct OverlapCollector : btCollisionWorld::ContactResultCallback {
     btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* a, int, int,
                              const btCollisionObjectWrapper* b, int, int) override {
         if (point.getDistance() > 0) return 0;
-        const btCollisionObject* other = a->getCollisionObject() == probe ? b->getCollisionObject()
-                                                                          : a->getCollisionObject();
+        const btCollisionObject* other =
+            a->getCollisionObject() == probe ? b->getCollisionObject() : a->getCollisionObject();
         auto* collider = static_cast<Collider*>(other->getUserPointer());
         if (collider && std::find(found.begin(), found.end(), collider) == found.end()) found.push_back(collider);
         return 0;
@@ -165,7 +165,7 @@ void PhysicsWorld::refresh(SceneObject& object) {
     if (body && body->state_->world != this) body = nullptr;
     if (!collider && !body) return;
 
-    Impl::Entry entry{&object, collider, body, nullptr, collider ? collider->state_->centre : Vec3{},
+    Impl::Entry entry{&object,          collider, body, nullptr, collider ? collider->state_->centre : Vec3{},
                       scenePose(object)};
     const btTransform t = worldTransform(entry.synced, entry.centre);
     if (body) {

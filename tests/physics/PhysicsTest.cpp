@@ -1,0 +1,197 @@
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "platform/core/Engine.h"
+#include "platform/core/Scene.h"
+#include "platform/core/SceneManager.h"
+#include "platform/physics/Physics.h"
+
+using namespace velmora;
+using ::testing::UnorderedElementsAre;
+
+namespace {
+
+constexpr float kStep = 1.0f / 50.0f;
+
+// A scene built in code, then put live; the engine runs on the fixed clock.
+struct PhysicsScene : ::testing::Test {
+    Engine engine;
+    PhysicsWorld physics{engine};
+    std::unique_ptr<Scene> building = std::make_unique<Scene>(engine, "Physics");
+
+    SceneObject& object(const std::string& name, Vec3 position, SceneObject* parent = nullptr) {
+        SceneObject& o = parent ? parent->createChild(name) : building->createRoot(name);
+        o.transform.localPosition = position;
+        return o;
+    }
+    RigidBody& floatingBody(SceneObject& o) {
+        o.addComponent<SphereCollider>().radius = 0.1f;
+        auto& body = o.addComponent<RigidBody>();
+        body.useGravity = false;
+        return body;
+    }
+    BoxCollider& floor() {
+        auto& box = object("Floor", {0, -0.5f, 0}).addComponent<BoxCollider>();
+        box.size = {20, 1, 20};
+        return box;
+    }
+    void goLive() { engine.scenes().install(std::move(building)); }
+    void frames(int count, double dt = 1.0 / 60.0) {
+        for (int i = 0; i < count; ++i) engine.step(dt);
+    }
+};
+
+void expectNear(Vec3 actual, Vec3 expected, float tolerance) {
+    EXPECT_NEAR(actual.x, expected.x, tolerance);
+    EXPECT_NEAR(actual.y, expected.y, tolerance);
+    EXPECT_NEAR(actual.z, expected.z, tolerance);
+}
+
+}  // namespace
+
+TEST_F(PhysicsScene, StepsAtAFixedRateWhateverTheFrameTime) {
+    goLive();
+    frames(60);  // one second of 1/60 frames
+    EXPECT_EQ(physics.stepsTaken(), 50);
+    frames(1, 0.01);  // half a step accumulates
+    EXPECT_EQ(physics.stepsTaken(), 50);
+    frames(1, 0.01);
+    EXPECT_EQ(physics.stepsTaken(), 51);
+    frames(1, 5.0);  // a stalled frame runs a bounded number of steps and drops the rest
+    EXPECT_EQ(physics.stepsTaken(), 51 + physics.options().maxStepsPerFrame);
+    frames(1, 0.01);
+    EXPECT_EQ(physics.stepsTaken(), 51 + physics.options().maxStepsPerFrame);
+}
+
+TEST_F(PhysicsScene, GravityMovesTheBodyAndItsObjectTogether) {
+    SceneObject& parent = object("Parent", {0, 10, 0});
+    parent.setLocalEulerAngles({0, 90, 0});
+    SceneObject& ball = object("Ball", {1, 0, 0}, &parent);
+    ball.addComponent<SphereCollider>();
+    RigidBody& body = ball.addComponent<RigidBody>();
+    goLive();
+    const Vec3 start = ball.worldPosition();
+    frames(60);  // 50 steps of semi-implicit Euler
+    EXPECT_NEAR(body.velocity().y, -9.81f, 1e-3f);
+    expectNear(ball.worldPosition(), start + Vec3{0, -9.81f * kStep * kStep * 50 * 51 / 2, 0}, 1e-3f);
+    // The world moves the child in its parent's rotated space, not in world axes.
+    expectNear(ball.transform.localPosition, {1, ball.worldPosition().y - 10, 0}, 1e-4f);
+}
+
+TEST_F(PhysicsScene, AnObjectTheAppMovesCarriesItsBodyAlong) {
+    SceneObject& ball = object("Ball", {0, 0, 0});
+    RigidBody& body = floatingBody(ball);
+    goLive();
+    body.setVelocity({1, 0, 0});
+    frames(3);
+    ball.transform.localPosition = {5, 5, 5};
+    physics.stepOnce();  // from the new place
+    expectNear(ball.transform.localPosition, {5 + kStep, 5, 5}, 1e-5f);
+    EXPECT_THAT(physics.overlapSphere({5, 5, 5}, 0.2f), UnorderedElementsAre(ball.get<Collider>()));
+}
+
+TEST_F(PhysicsScene, AnInactiveObjectLeavesTheWorldAndComesBackWhereItsTransformIs) {
+    SceneObject& ball = object("Ball", {0, 3, 0});
+    ball.addComponent<SphereCollider>();
+    RigidBody& body = ball.addComponent<RigidBody>();
+    goLive();
+    ball.setActive(false);
+    frames(30);
+    EXPECT_EQ(ball.transform.localPosition, (Vec3{0, 3, 0}));
+    EXPECT_TRUE(physics.overlapSphere({0, 3, 0}, 1).empty());
+    ball.transform.localPosition = {2, 0, 0};
+    body.setVelocity({});
+    ball.setActive(true);
+    EXPECT_EQ(physics.overlapSphere({2, 0, 0}, 1).size(), 1u);
+    body.setEnabled(false);  // the collider stays, as a static one
+    frames(30);
+    EXPECT_EQ(ball.transform.localPosition, (Vec3{2, 0, 0}));
+    EXPECT_EQ(physics.overlapSphere({2, 0, 0}, 1).size(), 1u);
+}
+
+TEST_F(PhysicsScene, ABoxComesToRestOnAFloorAndFallsAsleep) {
+    floor();
+    SceneObject& crate = object("Crate", {0, 2, 0});
+    crate.addComponent<BoxCollider>().size = {0.5f, 0.5f, 0.5f};
+    RigidBody& body = crate.addComponent<RigidBody>();
+    goLive();
+    frames(5 * 60);
+    EXPECT_NEAR(crate.transform.localPosition.y, 0.25f, 0.02f);
+    EXPECT_TRUE(body.isSleeping());
+}
+
+TEST_F(PhysicsScene, SphereOverlapFindsEveryTouchingColliderOnce) {
+    BoxCollider& ground = floor();
+    SceneObject& near = object("Near", {0, 0.5f, 0});
+    RigidBody& nearBody = floatingBody(near);
+    SceneObject& far = object("Far", {3, 0.5f, 0});
+    floatingBody(far);
+    SceneObject& hidden = object("Hidden", {0, 0.5f, 0});
+    hidden.addComponent<SphereCollider>().setEnabled(false);
+    // A hull from a model file: a tetrahedron reaching up to y = 1.3 beside the sphere.
+    const std::string model = std::string(VELMORA_BINARY_DIR) + "/physics-test-tetra.obj";
+    std::ofstream(model) << "v 0 1 0\nv 0.2 1 0\nv 0 1 0.2\nv 0 1.3 0\nf 1 2 3\nf 1 2 4\nf 1 3 4\nf 2 3 4\n";
+    SceneObject& shard = object("Shard", {0.2f, 0, 0});
+    shard.addComponent<MeshCollider>().mesh = {"tetra.obj", model};
+    goLive();
+    EXPECT_THAT(physics.overlapSphere({0, 0.5f, 0}, 0.7f),
+                UnorderedElementsAre(&ground, near.get<Collider>(), shard.get<Collider>()));
+    EXPECT_THAT(physics.overlapSphere({0, 0.5f, 0}, 0.3f), UnorderedElementsAre(near.get<Collider>()));
+    nearBody.setEnabled(false);  // still a collider, now a static one
+    EXPECT_THAT(physics.overlapSphere({0, 0.5f, 0}, 0.3f), UnorderedElementsAre(near.get<Collider>()));
+}
+
+struct ExplosionCase {
+    const char* what;
+    Vec3 position;
+    float upwardsModifier;
+    Vec3 velocityAfterOneStep;
+};
+
+struct Explosion : PhysicsScene, ::testing::WithParamInterface<ExplosionCase> {};
+
+// Power 10 and radius 2 around the origin; one step of 1/50 s on a body of mass 1.
+TEST_P(Explosion, PushesAwayWithLinearFalloffForOneStep) {
+    const ExplosionCase& c = GetParam();
+    SceneObject& ball = object("Ball", c.position);
+    RigidBody& body = floatingBody(ball);
+    goLive();
+    body.addExplosionForce(10, {0, 0, 0}, 2, c.upwardsModifier);
+    physics.stepOnce();
+    expectNear(body.velocity(), c.velocityAfterOneStep, 1e-5f);
+    physics.stepOnce();  // a force, not lasting: the speed stays
+    expectNear(body.velocity(), c.velocityAfterOneStep, 1e-5f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Explosion,
+    ::testing::Values(ExplosionCase{"half way, straight out", {1, 0, 0}, 0, {0.1f, 0, 0}},
+                      ExplosionCase{"a quarter of the way, stronger", {0, 0, -0.5f}, 0, {0, 0, -0.15f}},
+                      ExplosionCase{"centre taken lower: out and up", {1, 0, 0}, 3, Vec3{1, 3, 0} * (0.1f / 3.1623f)},
+                      ExplosionCase{"at the centre itself: straight up", {0, 0, 0}, 3, {0, 0.2f, 0}},
+                      ExplosionCase{"beyond the radius: nothing", {2.5f, 0, 0}, 3, {0, 0, 0}},
+                      ExplosionCase{"on the radius: nothing", {0, 2, 0}, 0, {0, 0, 0}}),
+    [](const auto& info) {
+        std::string name;
+        for (const char* p = info.param.what; *p; ++p) name += std::isalnum(*p) ? *p : '_';
+        return name;
+    });
+
+TEST_F(PhysicsScene, AnExplosionWakesASleepingBody) {
+    floor();
+    SceneObject& crate = object("Crate", {0, 0.25f, 0});
+    crate.addComponent<BoxCollider>().size = {0.5f, 0.5f, 0.5f};
+    RigidBody& body = crate.addComponent<RigidBody>();
+    goLive();
+    frames(4 * 60);
+    ASSERT_TRUE(body.isSleeping());
+    body.addExplosionForce(500, {0.5f, 0, 0}, 2, 1);
+    physics.stepOnce();
+    EXPECT_FALSE(body.isSleeping());
+    EXPECT_GT(body.velocity().y, 1);
+    EXPECT_LT(body.velocity().x, -1);
+}
