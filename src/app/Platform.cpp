@@ -52,7 +52,9 @@ Platform::Platform(App& app, App::Mode mode, const Observers& observers) : backe
     services.provide<AudioOutput>(*b.audio);
     b.stats = makeStats(mode, app.settings(), observers);
     services.provide<Stats>(*b.stats);
-    b.video = std::make_unique<FfmpegVideoService>(FfmpegVideoOptions{app.dataDir()});
+    // The runner waits for each video frame, so that its transcript follows the fixed clock.
+    b.video = std::make_unique<FfmpegVideoService>(
+        FfmpegVideoOptions{.dataDir = app.dataDir(), .waitForFrames = mode == App::Mode::Headless});
     services.provide<VideoService>(*b.video);
     b.physics = std::make_unique<PhysicsWorld>(engine);
 
