@@ -1,0 +1,209 @@
+// Every link button against a recording opener, with settings whose values all differ, so
+// a button reading the wrong key or building the wrong form shows.
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "platform/core/Engine.h"
+#include "platform/core/Scene.h"
+#include "platform/core/SceneManager.h"
+#include "platform/system/UrlOpener.h"
+#include "shell/Links.h"
+#include "shell/ShellComponents.h"
+
+using namespace velmora;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+namespace {
+
+struct RecordingOpener : UrlOpener {
+    std::vector<std::string> opened;
+    void open(const std::string& url) override { opened.push_back(url); }
+};
+
+constexpr const char* kLinks = R"(
+[links]
+company_website = "www.agency.test"
+trigger_pack_host = "targets.agency.test"
+sales_mailbox = "sales@agency.test"
+company_telephone = "441632960000"
+yorra_mobile = "447700900123"
+facebook_page = "https://facebook.test/agency"
+twitter_profile_menu = "https://twitter.test/menu"
+twitter_profile_card = "https://twitter.test/card"
+youtube_channel = "https://youtube.test/user/agency"
+googleplus_page = "https://plus.test/+Agency"
+linkedin_page = "https://linkedin.test/company/agency"
+
+[links.team_mail]
+torvin = "torvin@agency.test"
+yorra = "yorra@agency.test"
+dravel = "dravel@agency.test"
+losira = "losira@agency.test"
+orrinvasko = "orrin@agency.test"
+fenwix = "fenwix@agency.test"
+marisel = "marisel@agency.test"
+ulvo = "ulvo@agency.test"
+
+[links.clients]
+quellon_website = "https://quellon.test/"
+quellon_club_shop = "http://shop.quellon.test/"
+vantor_website = "https://vantor.test/uk"
+brisko_municipal = "https://brisko.test/municipal"
+brisko_contact_us = "https://brisko.test/contact"
+brisko_manual = "https://archive.test/brisko.pdf"
+kelvaro_website = "https://kelvaro.test/"
+kelvaro_approved_used = "http://used.kelvaro.test/"
+)";
+
+std::string writeSettings(const std::string& text) {
+    static int written = 0;
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("velmora-links-" + std::to_string(::getpid()) + "-" + std::to_string(++written) + ".toml");
+    std::ofstream(path) << text;
+    return path.string();
+}
+
+Settings loadLinks(const std::string& text, const std::vector<std::string>& overrides = {}) {
+    static SettingsSchema schema = [] {
+        SettingsSchema s;
+        declareLinkSettings(s);
+        return s;
+    }();
+    const std::string file = writeSettings(text);
+    struct Remove {
+        std::string file;
+        ~Remove() { std::filesystem::remove(file); }
+    } remove{file};
+    return Settings::load(schema, file, overrides, "/data");
+}
+
+struct LinkCase {
+    const char* type;
+    const char* action;
+    const char* address;
+};
+
+class LinkActions : public ::testing::TestWithParam<LinkCase> {
+protected:
+    LinkActions() {
+        engine.services().provide<UrlOpener>(opener);
+        engine.services().provide<Settings>(settings);
+        registerShellComponents(registry);
+    }
+    // Presses the action as a scene binding would: found by name through the registry.
+    void press(const std::string& type, const std::string& action) {
+        const ComponentType* info = registry.find(type);
+        ASSERT_NE(info, nullptr) << type;
+        const ActionInfo* call = info->action(action);
+        ASSERT_NE(call, nullptr) << type << "." << action;
+        call->call(info->create(scene.createRoot(type + "." + action)), 0);
+    }
+
+    Engine engine;
+    RecordingOpener opener;
+    Settings settings = loadLinks(kLinks);
+    ComponentRegistry registry;
+    Scene& scene = engine.scenes().install(std::make_unique<Scene>(engine, "Test"));
+};
+
+TEST_P(LinkActions, OpensItsOneFixedAddress) {
+    press(GetParam().type, GetParam().action);
+    EXPECT_THAT(opener.opened, ElementsAre(GetParam().address));
+}
+
+const LinkCase kCases[] = {
+    {"BusinessCardEvent", "BusinessCard_Homepage", "http://www.agency.test/"},
+    {"BusinessCardEvent", "BusinessCard_Twitter", "https://twitter.test/card"},
+    {"BusinessCardEvent", "BusinessCard_Facebook", "https://facebook.test/agency"},
+    {"BusinessCardEvent", "BusinessCard_Telephone", "tel://441632960000"},
+    {"BusinessCardEvent", "BusinessCard_Telephone_Yorra", "tel://447700900123"},
+    {"BusinessCardEvent", "BusinessCard_eMail_Torvin", "mailto:torvin@agency.test"},
+    {"BusinessCardEvent", "BusinessCard_eMail_Yorra", "mailto:yorra@agency.test"},
+    {"BusinessCardEvent", "BusinessCard_eMail_Dravel", "mailto:dravel@agency.test"},
+    {"BusinessCardEvent", "BusinessCard_eMail_Losira", "mailto:losira@agency.test"},
+    {"BusinessCardEvent", "BusinessCard_eMail_OrrinVasko", "mailto:orrin@agency.test"},
+    {"BusinessCardEvent", "BusinessCard_eMail_Fenwix", "mailto:fenwix@agency.test"},
+    {"BusinessCardEvent", "BusinessCard_eMail_Marisel", "mailto:marisel@agency.test"},
+    {"BusinessCardEvent", "BusinessCard_eMail_Ulvo", "mailto:ulvo@agency.test"},
+    {"TargetButtonEvents", "Quellon_Button_Website", "https://quellon.test/"},
+    {"TargetButtonEvents", "Quellon_Button_ClubShop", "http://shop.quellon.test/"},
+    {"TargetButtonEvents", "Vantor_Button_Website", "https://vantor.test/uk"},
+    {"TargetButtonEvents", "Brisko_Button_LoadWebsite", "https://brisko.test/municipal"},
+    {"TargetButtonEvents", "Brisko_Button_LoadContactUs", "https://brisko.test/contact"},
+    {"TargetButtonEvents", "Brisko_Button_LoadSpecification", "https://archive.test/brisko.pdf"},
+    {"TargetButtonEvents", "Kelvaro_Button_Website", "https://kelvaro.test/"},
+    {"TargetButtonEvents", "Kelvaro_Button_ApprovedUsed", "http://used.kelvaro.test/"},
+};
+INSTANTIATE_TEST_SUITE_P(AllLinks, LinkActions, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.type) + "_" + info.param.action; });
+
+TEST(LinkSettings, BuildEachFormFromItsValue) {
+    const Settings s = loadLinks(kLinks);
+    EXPECT_EQ(linkAddress(s, Link::ContactPage), "https://www.agency.test/Contact-Us.html");
+    EXPECT_EQ(linkAddress(s, Link::PostsPage), "https://www.agency.test/pages.php?p=posts&sub=find");
+    EXPECT_EQ(linkAddress(s, Link::Homepage), "http://www.agency.test/");
+    EXPECT_EQ(linkAddress(s, Link::TriggerPack), "http://targets.agency.test/VelmoraAR/TriggerPack.pdf");
+    EXPECT_EQ(linkAddress(s, Link::SalesMail), "mailto:sales@agency.test");
+    EXPECT_EQ(linkAddress(s, Link::CompanyCall), "tel://441632960000");
+}
+
+struct BadSetting {
+    const char* assignment;
+    const char* message;
+};
+
+class LinkSettingsRefuse : public ::testing::TestWithParam<BadSetting> {};
+
+TEST_P(LinkSettingsRefuse, AMalformedValueNamingTheKey) {
+    try {
+        (void)loadLinks(kLinks, {GetParam().assignment});
+        FAIL() << "accepted " << GetParam().assignment;
+    } catch (const Error& e) {
+        EXPECT_THAT(e.what(), HasSubstr(GetParam().message));
+    }
+}
+
+const BadSetting kBadSettings[] = {
+    {"links.company_telephone=+44 1632 960000", "setting links.company_telephone must be digits only"},
+    {"links.yorra_mobile=", "setting links.yorra_mobile must be digits only"},
+    {"links.company_website=https://www.agency.test", "setting links.company_website is not a host name"},
+    {"links.sales_mailbox=sales.agency.test", "setting links.sales_mailbox is not a mail address"},
+    {"links.facebook_page=www.facebook.test/agency", "setting links.facebook_page must begin with https://"},
+    {"links.clients.quellon_website=http://quellon.test/",
+     "setting links.clients.quellon_website must begin with https://"},
+    {"links.clients.kelvaro_approved_used=https://used.kelvaro.test/",
+     "setting links.clients.kelvaro_approved_used must begin with http://"},
+};
+INSTANTIATE_TEST_SUITE_P(Malformed, LinkSettingsRefuse, ::testing::ValuesIn(kBadSettings));
+
+TEST(LinkSettings, AMissingKeyStopsStartUpNamingIt) {
+    std::string text = kLinks;
+    const std::string line = "ulvo = \"ulvo@agency.test\"\n";
+    text.erase(text.find(line), line.size());
+    try {
+        (void)loadLinks(text);
+        FAIL() << "accepted a file without links.team_mail.ulvo";
+    } catch (const Error& e) {
+        EXPECT_THAT(e.what(), HasSubstr("setting links.team_mail.ulvo is missing"));
+    }
+}
+
+TEST(LinkSettings, TheShippedValuesPassTheirChecks) {
+    std::ifstream file(std::string(VELMORA_SOURCE_DIR) + "/config/settings.toml");
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // Only the link section: the other areas' keys are theirs to declare.
+    const auto begin = text.find("\n[links]\n");
+    ASSERT_NE(begin, std::string::npos);
+    auto end = text.find("\n[", begin + 1);
+    while (end != std::string::npos && text.compare(end + 1, 7, "[links.") == 0) end = text.find("\n[", end + 1);
+    const Settings s = loadLinks(text.substr(begin, end == std::string::npos ? std::string::npos : end - begin));
+    EXPECT_EQ(linkAddress(s, Link::CompanyCall).rfind("tel://", 0), 0u);
+}
+
+}  // namespace
