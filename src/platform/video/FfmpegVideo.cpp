@@ -15,12 +15,14 @@ namespace {
 
 class FfmpegStream : public VideoStream {
 public:
-    FfmpegStream(std::string path, std::string name, std::int64_t startFrame, bool loop, int capacity)
+    FfmpegStream(std::string path, std::string name, std::int64_t startFrame, bool loop,
+                 const FfmpegVideoOptions& options)
         : path_(std::move(path)),
           name_(std::move(name)),
           startFrame_(startFrame),
           loop_(loop),
-          capacity_(static_cast<std::size_t>(capacity < 1 ? 1 : capacity)),
+          capacity_(static_cast<std::size_t>(options.queuedFrames < 1 ? 1 : options.queuedFrames)),
+          wait_(options.waitForFrames),
           thread_([this] { run(); }) {}
 
     ~FfmpegStream() override {
@@ -28,12 +30,13 @@ public:
             std::lock_guard lock(mutex_);
             quit_ = true;
         }
-        wake_.notify_all();
+        changed_.notify_all();
         thread_.join();
     }
 
     Status status() override {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
+        if (wait_) changed_.wait(lock, [&] { return status_ != Status::Opening; });
         return status_;
     }
     std::string error() const override {
@@ -46,18 +49,21 @@ public:
     }
 
     std::optional<VideoFrame> frameAt(double position) override {
+        // A small allowance, so that a clock summed from frame times meets a frame's own
+        // time exactly.
+        const double until = position + 1e-6;
         std::optional<VideoFrame> due;
-        {
-            std::lock_guard lock(mutex_);
-            // A small allowance, so that a clock summed from frame times meets a frame's
-            // own time exactly.
-            while (!queue_.empty() && queue_.front().time <= position + 1e-6) {
+        std::unique_lock lock(mutex_);
+        while (true) {
+            while (!queue_.empty() && queue_.front().time <= until) {
                 due = std::move(queue_.front());
                 queue_.pop_front();
+                changed_.notify_all();
             }
+            // Waiting, the latest due frame is known once a later one or the end is decoded.
+            if (!wait_ || !queue_.empty() || ended_) return due;
+            changed_.wait(lock, [&] { return !queue_.empty() || ended_; });
         }
-        if (due) wake_.notify_all();
-        return due;
     }
 
     bool finished() const override {
@@ -76,6 +82,7 @@ private:
                 error_ = e.what();
             }
             ended_ = true;
+            changed_.notify_all();
         }
     }
 
@@ -95,13 +102,14 @@ private:
         while (true) {
             {
                 std::unique_lock lock(mutex_);
-                wake_.wait(lock, [&] { return quit_ || queue_.size() < capacity_; });
+                changed_.wait(lock, [&] { return quit_ || queue_.size() < capacity_; });
                 if (quit_) return;
                 frame->time += loopStart;
                 lastTime = frame->time;
                 queue_.push_back(std::move(*frame));
                 if (first) status_ = Status::Open;
                 first = false;
+                changed_.notify_all();
             }
             frame = decoder.next();
             if (!frame && loop_) {
@@ -112,6 +120,7 @@ private:
             if (!frame) {
                 std::lock_guard lock(mutex_);
                 ended_ = true;
+                changed_.notify_all();
                 return;
             }
         }
@@ -122,9 +131,10 @@ private:
     const std::int64_t startFrame_;
     const bool loop_;
     const std::size_t capacity_;
+    const bool wait_;
 
     mutable std::mutex mutex_;
-    std::condition_variable wake_;
+    std::condition_variable changed_;  // the queue, the status or the end moved on
     std::deque<VideoFrame> queue_;
     Status status_ = Status::Opening;
     std::string error_;
@@ -137,8 +147,7 @@ private:
 }  // namespace
 
 std::unique_ptr<VideoStream> FfmpegVideoService::open(const std::string& fileName, std::int64_t startFrame, bool loop) {
-    return std::make_unique<FfmpegStream>(options_.dataDir + "/" + fileName, fileName, startFrame, loop,
-                                          options_.queuedFrames);
+    return std::make_unique<FfmpegStream>(options_.dataDir + "/" + fileName, fileName, startFrame, loop, options_);
 }
 
 }  // namespace velmora

@@ -10,6 +10,9 @@ namespace velmora {
 struct FfmpegVideoOptions {
     std::string dataDir;   // file names are taken under this folder
     int queuedFrames = 4;  // decoded frames held ahead of playback
+    // The main thread waits for opening and for each due frame, so that what is shown
+    // depends on the frame clock alone (the headless runner, tests); a window never waits.
+    bool waitForFrames = false;
 };
 
 class FfmpegVideoService : public VideoService {
