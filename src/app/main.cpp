@@ -1,11 +1,13 @@
 // velmora: the showcase app. `velmora` opens the window on the embedded default content;
-// `velmora run SCENARIO` runs scenes headless and prints a transcript.
+// `velmora run SCENARIO` runs scenes headless and prints a transcript; `velmora
+// target-score IMAGE...` rates pictures as printed targets.
 #include <CLI/CLI.hpp>
 
 #include <iostream>
 
 #include "app/App.h"
 #include "app/Runner.h"
+#include "platform/tracking/camera/TargetScore.h"
 
 using namespace velmora;
 
@@ -36,9 +38,14 @@ int main(int argc, char** argv) {
         ->check(CLI::PositiveNumber)
         ->default_val(1.0 / 60.0);
 
+    auto* score = cli.add_subcommand("target-score", "Rate reference pictures as printed targets, 0-100, with advice");
+    std::vector<std::string> images;
+    score->add_option("IMAGE", images, "Picture files")->required()->check(CLI::ExistingFile);
+
     CLI11_PARSE(cli, argc, argv);
     try {
         if (run->parsed()) return runHeadless(options, scenario, runOptions);
+        if (score->parsed()) return targetScore(images, std::cout);
         std::cerr << "velmora: the window is not part of this build yet; use `velmora run SCENARIO`\n";
         return 2;
     } catch (const std::exception& e) {
