@@ -1,12 +1,14 @@
 #include "platform/video/VideoPlayback.h"
 
 #include "platform/core/Component.h"
+#include "platform/core/Engine.h"
 
 namespace velmora {
 
-void VideoPlayback::open(VideoService& service, const std::string& fileName, std::int64_t startFrame, bool loop) {
+void VideoPlayback::open(const Component& owner, const std::string& fileName, std::int64_t startFrame, bool loop) {
     close();
-    stream_ = service.open(fileName, startFrame, loop);
+    stream_ = owner.service<VideoService>().open(fileName, startFrame, loop);
+    openedInFrame_ = owner.engine().frame();
     fileName_ = fileName;
     startFrame_ = startFrame;
     startPosition_ = 0;
@@ -21,7 +23,7 @@ void VideoPlayback::close() {
 }
 
 VideoPlayback::Status VideoPlayback::poll(const Component& owner, Renderer* target) {
-    if (status_ != Status::Opening) return status_;
+    if (status_ != Status::Opening || owner.engine().frame() <= openedInFrame_) return status_;
     switch (stream_->status()) {
         case VideoStream::Status::Opening:
             break;

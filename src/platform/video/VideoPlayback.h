@@ -18,8 +18,9 @@ class VideoPlayback {
 public:
     enum class Status { Closed, Opening, Ready, Failed };
 
-    // Starts opening `fileName` at `startFrame`; Ready once its first frame is shown.
-    void open(VideoService& service, const std::string& fileName, std::int64_t startFrame, bool loop);
+    // Starts opening `fileName` at `startFrame` for `owner`; Ready once its first frame
+    // is shown, in a later frame at the soonest.
+    void open(const Component& owner, const std::string& fileName, std::int64_t startFrame, bool loop);
     // Releases the stream and its decoding; the texture stays.
     void close();
     // Main thread, once per frame: moves an opening stream on, showing its first frame
@@ -48,6 +49,7 @@ private:
     std::unique_ptr<VideoStream> stream_;
     std::string fileName_;
     std::int64_t startFrame_ = 0;
+    std::uint64_t openedInFrame_ = 0;
     Status status_ = Status::Closed;
     double startPosition_ = 0;  // seconds into the video when the clock last started
     double startedAt_ = 0;      // engine time of that start

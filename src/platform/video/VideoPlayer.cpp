@@ -7,7 +7,7 @@ namespace velmora {
 void VideoPlayer::prepare() {
     const auto status = playback_.status();
     if (status == VideoPlayback::Status::Opening || status == VideoPlayback::Status::Ready) return;
-    playback_.open(service<VideoService>(), file, startFrame_, loop);
+    playback_.open(*this, file, startFrame_, loop);
 }
 
 bool VideoPlayer::isPrepared() const { return playback_.status() == VideoPlayback::Status::Ready; }
@@ -50,7 +50,7 @@ void VideoPlayer::setFrame(std::int64_t frame) {
     // Seeking opens the video afresh at that frame; playback resumes once it is shown.
     playWhenPrepared_ = playWhenPrepared_ || playing_;
     playing_ = false;
-    playback_.open(service<VideoService>(), file, startFrame_, loop);
+    playback_.open(*this, file, startFrame_, loop);
 }
 
 void VideoPlayer::onFrame() {

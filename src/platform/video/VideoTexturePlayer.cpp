@@ -5,7 +5,7 @@
 namespace velmora {
 
 void VideoTexturePlayer::open() {
-    playback_.open(service<VideoService>(), fileName, 0, loop);
+    playback_.open(*this, fileName, 0, loop);
     state_ = State::Opening;
 }
 
