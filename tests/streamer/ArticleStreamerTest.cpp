@@ -1,0 +1,191 @@
+// The picture carousel against a scripted web backend that answers each request in the
+// frame it was sent, so every step of the two download sequences lands on a known frame.
+#include <map>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "news/ArticleStreamer.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Scene.h"
+#include "platform/core/SceneManager.h"
+#include "platform/core/SceneObject.h"
+#include "platform/net/Web.h"
+#include "platform/ui/Widgets.h"
+
+using namespace velmora;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+namespace {
+
+// Pictures are named after their address; an address it does not know fails.
+class ScriptedWeb : public Web {
+public:
+    ScriptedWeb(Engine& engine, std::vector<std::string>& journal) : engine_(engine), journal_(journal) {
+        engine.addFrameService(Engine::Phase::Async, [this] { answer(); });
+    }
+    std::map<std::string, std::string> texts;
+    std::vector<std::string> pictures;
+
+    WebRequestHandle getText(const std::string& url) override { return send("text " + url, url, false); }
+    WebRequestHandle getPicture(const std::string& url) override { return send("picture " + url, url, true); }
+
+private:
+    WebRequestHandle send(const std::string& what, const std::string& url, bool picture) {
+        journal_.push_back(std::to_string(engine_.frame()) + " get " + what);
+        auto request = std::make_shared<WebRequest>(url);
+        pending_.push_back({request, picture});
+        return request;
+    }
+    void answer() {
+        for (auto& [request, picture] : std::exchange(pending_, {})) {
+            const std::string& url = request->url();
+            const bool known =
+                picture ? std::find(pictures.begin(), pictures.end(), url) != pictures.end() : texts.contains(url);
+            if (picture) {
+                request->setPicture(known ? std::make_shared<Texture>(url, Pixels{1, 1, {0, 0, 0, 255}})
+                                          : Texture::failedLoad());
+            } else if (known) {
+                request->setText(texts.at(url));
+            }
+            request->setOutcome(known, known ? "" : "404");
+            request->finish();
+        }
+    }
+    struct Pending {
+        WebRequestHandle request;
+        bool picture;
+    };
+    Engine& engine_;
+    std::vector<std::string>& journal_;
+    std::vector<Pending> pending_;
+};
+
+class Carousel : public ::testing::Test {
+protected:
+    Carousel() {
+        engine.services().provide<Web>(web);
+        engine.log().addSink([this](std::string_view line) {
+            journal.push_back(std::to_string(engine.frame()) + " log " + std::string(line));
+        });
+        web.pictures = {"gallery/0.jpg", "gallery/1.jpg", "gallery/2.jpg"};
+        web.texts["gallery/captions.txt"] = "first\nsecond\nthird\nspare";
+        holder.addComponent<RawImage>().texture = std::make_shared<Texture>("earlier", Pixels{});
+        holder.createChild("Caption").addComponent<Text>().text = "earlier caption";
+        holder.setActive(false);
+        streamerObject.setActive(false);
+        streamer.ImageHolder = &holder;
+        streamer.CarouselCap = 2;
+        streamer.CarouselUrl = "gallery/";
+        streamer.TextUrl = "gallery/captions.txt";
+    }
+    // Enables the carousel and runs until its first display is done.
+    void enableAndWait() {
+        streamerObject.setActive(true);
+        for (int frame = 0; frame < 2 * (streamer.CarouselCap + 1) + 1; ++frame) engine.step(1.0 / 60);
+        journal.clear();
+    }
+    [[nodiscard]] std::string shown() const {
+        const TexturePtr& picture = holder.get<RawImage>()->texture;
+        return (picture ? picture->name() : "none") + " / " + caption().text;
+    }
+    [[nodiscard]] Text& caption() const { return *holder.findInTree<Text>(); }
+
+    Engine engine;
+    std::vector<std::string> journal;
+    ScriptedWeb web{engine, journal};
+    Scene& scene = engine.scenes().install(std::make_unique<Scene>(engine, "Menu"));
+    SceneObject& holder = scene.createRoot("ImageHolder");
+    SceneObject& streamerObject = scene.createRoot("Gallery");
+    ArticleStreamer& streamer = streamerObject.addComponent<ArticleStreamer>();
+};
+
+TEST_F(Carousel, FetchesEachPictureAfterLoggingItAndTheCaptionsOncePerPictureThenShowsTheFirst) {
+    streamerObject.setActive(true);
+    // Enabling clears the picture at once; the caption and the holder wait for the display.
+    EXPECT_EQ(shown(), "none / earlier caption");
+    EXPECT_FALSE(holder.activeSelf());
+    for (int frame = 0; frame < 5; ++frame) engine.step(1.0 / 60);
+    EXPECT_FALSE(holder.activeSelf());
+    engine.step(1.0 / 60);
+    EXPECT_THAT(journal,
+                ElementsAre("1 log gallery/0.jpg", "1 get picture gallery/0.jpg", "1 get text gallery/captions.txt",
+                            "3 log gallery/1.jpg", "3 get picture gallery/1.jpg", "3 get text gallery/captions.txt",
+                            "5 log gallery/2.jpg", "5 get picture gallery/2.jpg", "5 get text gallery/captions.txt"));
+    EXPECT_TRUE(holder.activeSelf());
+    EXPECT_EQ(shown(), "gallery/0.jpg / first");
+    EXPECT_THAT(streamer.CarouselText, ElementsAre("first", "second", "third", "spare"));
+    EXPECT_EQ(streamer.Pictures.size(), 3u);
+}
+
+struct Steps {
+    const char* presses;  // N next, P previous
+    std::vector<int> shown;
+};
+
+class CarouselSteps : public Carousel, public ::testing::WithParamInterface<Steps> {};
+
+TEST_P(CarouselSteps, WrapAtBothEndsWithTheCaptionOfThePictureShown) {
+    enableAndWait();
+    const char* captions[] = {"first", "second", "third"};
+    std::vector<std::string> seen;
+    std::vector<std::string> expected;
+    for (const char* p = GetParam().presses; *p; ++p) {
+        *p == 'N' ? streamer.NextImage() : streamer.PreviousImage();
+        seen.push_back(shown());
+    }
+    for (int n : GetParam().shown) expected.push_back("gallery/" + std::to_string(n) + ".jpg / " + captions[n]);
+    EXPECT_EQ(seen, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(CapTwo, CarouselSteps,
+                         ::testing::Values(Steps{"NNN", {1, 2, 0}}, Steps{"P", {2}}, Steps{"NNNP", {1, 2, 0, 2}},
+                                           Steps{"PPPN", {2, 1, 0, 1}}));
+
+TEST_F(Carousel, WithOnePictureNextAndPreviousKeepShowingIt) {
+    streamer.CarouselCap = 0;
+    enableAndWait();
+    streamer.NextImage();
+    EXPECT_EQ(shown(), "gallery/0.jpg / first");
+    streamer.PreviousImage();
+    EXPECT_EQ(shown(), "gallery/0.jpg / first");
+}
+
+TEST_F(Carousel, ClearContentEmptiesEverythingAndLeavesTheHolderUp) {
+    enableAndWait();
+    streamer.NextImage();
+    streamer.ClearContent();
+    EXPECT_EQ(shown(), "none / ");
+    EXPECT_THAT(streamer.Pictures, IsEmpty());
+    EXPECT_THAT(streamer.CarouselText, IsEmpty());
+    EXPECT_EQ(streamer.CarouselCap, 0);
+    EXPECT_EQ(streamer.CarouselUrl, "");
+    EXPECT_EQ(streamer.TextUrl, "");
+    EXPECT_TRUE(holder.activeSelf());
+    // A later press finds no picture: one error line, the empty display stays.
+    engine.guard("NextImage", [&] { streamer.NextImage(); });
+    EXPECT_EQ(journal.size(), 1u);
+    EXPECT_EQ(shown(), "none / ");
+}
+
+TEST_F(Carousel, AFailedPictureKeepsItsPlaceAndAMissingCaptionKeepsTheLastOne) {
+    web.pictures = {"gallery/0.jpg", "gallery/2.jpg"};
+    web.texts["gallery/captions.txt"] = "first\nsecond";
+    enableAndWait();
+    streamer.NextImage();
+    EXPECT_EQ(shown(), "failed-load / second");
+    engine.guard("NextImage", [&] { streamer.NextImage(); });
+    EXPECT_EQ(shown(), "gallery/2.jpg / second");
+    EXPECT_EQ(journal.size(), 1u);  // the missing caption line
+}
+
+TEST_F(Carousel, EachEnablingAppendsAnotherSeriesAndKeepsShowingTheFirst) {
+    enableAndWait();
+    streamerObject.setActive(false);
+    enableAndWait();
+    EXPECT_EQ(streamer.Pictures.size(), 6u);
+    EXPECT_EQ(shown(), "gallery/0.jpg / first");
+}
+
+}  // namespace
