@@ -42,11 +42,11 @@ private:
     };
 };
 
-// A 4x2 sheet, one colour per frame: frame i is the pixel column i (1x2), red = 40 * i.
+// A 4x2 sheet, one colour per frame: frame i is the pixel column i (1x2), red = 30 * i.
 inline ClipSheetPtr stripSheet() {
     Pixels pixels{8, 2, std::vector<std::uint8_t>(8 * 2 * 4, 255)};
     for (int x = 0; x < 8; ++x) {
-        for (int y = 0; y < 2; ++y) pixels.rgba[(y * 8 + x) * 4] = static_cast<std::uint8_t>(40 * x);
+        for (int y = 0; y < 2; ++y) pixels.rgba[(y * 8 + x) * 4] = static_cast<std::uint8_t>(30 * x);
     }
     auto image = std::make_shared<Texture>("strip.png", std::move(pixels));
     return std::make_shared<const ClipSheet>(ClipSheet::parse(

@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include "TargetFixture.h"
+#include "platform/core/Error.h"
+
+using namespace velmora;
+using namespace velmora::testing;
+
+namespace {
+
+struct Clip : ::testing::Test {
+    Engine engine;
+    Scene& scene = engine.scenes().install(std::make_unique<Scene>(engine, "Clips"));
+    SceneObject& object = scene.createRoot("Card");
+    MeshRenderer& renderer = object.addComponent<MeshRenderer>();
+    BakedClip& clip = object.addComponent<BakedClip>();
+
+    Clip() {
+        clip.clip = stripSheet();
+        clip.sequence = "idle";
+    }
+    ~Clip() override { engine.scenes().unload(); }
+    void run(int frames) {
+        for (int i = 0; i < frames; ++i) engine.step(kFrame);
+    }
+    // Red channel of the shown frame: 30 * the frame's index in the sheet.
+    [[nodiscard]] int shownRed() const { return renderer.drawnMaterial().texture("_MainTex")->pixels().rgba[0]; }
+};
+
+}  // namespace
+
+TEST_F(Clip, FrameNumbersAreClampedIntoTheCurrentSequence) {
+    for (auto [asked, shown] : {std::pair{0, 4}, {5, 5}, {7, 7}, {99, 7}, {-3, 4}}) {
+        clip.goToFrameAndStop(asked);
+        EXPECT_EQ(clip.frame(), shown) << asked;
+        EXPECT_EQ(shownRed(), 30 * shown) << asked;
+    }
+    clip.sequence = "";  // the first sequence
+    clip.goToFrameAndStop(99);
+    EXPECT_EQ(clip.frame(), 3);
+}
+
+TEST_F(Clip, PlaysAtItsFrameRateAndLoopsWithinItsSequence) {
+    clip.goToFrameAndPlay(0);
+    run(5);  // 10 fps on a 60 Hz clock: six frames of the clock per clip frame
+    EXPECT_EQ(clip.frame(), 4);
+    run(1);
+    EXPECT_EQ(clip.frame(), 5);
+    run(18);
+    EXPECT_EQ(clip.frame(), 4);  // 7 wrapped round to the sequence's first frame
+    EXPECT_EQ(shownRed(), 120);
+}
+
+TEST_F(Clip, WithoutLoopItStopsOnTheLastFrame) {
+    clip.loop = false;
+    clip.goToFrameAndPlay(6);
+    run(30);
+    EXPECT_EQ(clip.frame(), 7);
+    EXPECT_FALSE(clip.playing());
+}
+
+TEST_F(Clip, AStoppedClipStaysOnItsFrame) {
+    clip.goToFrameAndStop(5);
+    run(30);
+    EXPECT_EQ(clip.frame(), 5);
+}
+
+TEST_F(Clip, AnUnknownSequenceOrAMissingSheetIsAnError) {
+    clip.sequence = "outro";
+    EXPECT_THROW(clip.goToFrameAndPlay(0), Error);
+    clip.clip = nullptr;
+    EXPECT_THROW(clip.goToFrameAndStop(0), Error);
+}
+
+TEST(ClipSheet, BadFilesAreRefusedWithTheirReason) {
+    const auto image = [](const std::string&) {
+        return std::make_shared<Texture>("x.png", Pixels{1, 1, {0, 0, 0, 0}});
+    };
+    const std::pair<const char*, const char*> cases[] = {
+        {"[]", "not a JSON object"},
+        {R"({"frames": [[0,0,1,1]]})", "\"image\""},
+        {R"({"image": "x.png", "frames": []})", "at least one frame"},
+        {R"({"image": "x.png", "fps": 0, "frames": [[0,0,1,1]]})", "\"fps\""},
+        {R"({"image": "x.png", "frames": [[0,0,1]]})", "frame 0 must be"},
+        {R"({"image": "x.png", "frames": [[0,0,0,1]]})", "frame 0 has no area"},
+        {R"({"image": "x.png", "frames": [[0,0,1,1]], "sequences": [{"name": "a", "first": 0, "last": 1}]})",
+         "sequence 0 must run forwards"},
+        {R"({"image": "x.png", "frames": [[0,0,1,1]], "sequences": [{"name": "a"}]})", "sequence 0 must be"},
+    };
+    for (auto [text, reason] : cases) {
+        try {
+            ClipSheet::parse("bad.json", text, image);
+            ADD_FAILURE() << text;
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find(reason), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(ClipSheet, AFrameOutsideItsSheetIsAnErrorWhenCut) {
+    const auto sheet = ClipSheet::parse("big.json", R"({"image": "x.png", "frames": [[0,0,2,2]]})", [](auto&) {
+        return std::make_shared<Texture>("x.png", Pixels{1, 1, {0, 0, 0, 0}});
+    });
+    EXPECT_THROW(sheet.cut(0), Error);
+}
