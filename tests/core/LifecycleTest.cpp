@@ -12,8 +12,8 @@ using ::testing::ElementsAre;
 namespace {
 
 struct LiveScene : ::testing::Test {
+    Journal journal;  // outlives the engine, whose scene's components still write to it
     Engine engine;
-    Journal journal;
     Scene& scene = engine.scenes().install(std::make_unique<Scene>(engine, "Test"));
 
     Probe& probe(SceneObject& object, std::string label) {
