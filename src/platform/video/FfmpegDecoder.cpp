@@ -1,6 +1,7 @@
 #include "platform/video/FfmpegDecoder.h"
 
 #include <cmath>
+#include <mutex>
 
 #include "platform/core/Error.h"
 
@@ -92,6 +93,9 @@ struct FfmpegDecoder::Codec {
 };
 
 FfmpegDecoder::FfmpegDecoder(const std::string& path, const std::string& name) : codec_(std::make_unique<Codec>()) {
+    // Failures reach the engine's log as one line each; the library's own chatter would not.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
     Codec& c = *codec_;
     c.name = name;
     c.check(avformat_open_input(&c.format, path.c_str(), nullptr, nullptr));
