@@ -18,4 +18,11 @@ public:
     virtual void send(const MailMessage& message) = 0;
 };
 
+// An Error when From or To holds a control character: such an address would add commands
+// to the SMTP conversation or headers to the mail. Every backend checks before sending.
+void checkAddresses(const MailMessage& message);
+
+// "from=... to=... subject=...": what a mail says about itself outside its body.
+std::string envelopeSummary(const MailMessage& message);
+
 }  // namespace velmora

@@ -1,0 +1,110 @@
+#include "contact/FormSubmit.h"
+
+#include "config/Settings.h"
+#include "platform/core/Engine.h"
+#include "platform/mail/Mailer.h"
+
+namespace velmora {
+
+namespace {
+
+enum class Address { Valid, Invalid, Empty };
+
+Address addressState(const std::string& email) {
+    if (email.empty()) return Address::Empty;
+    const bool valid = email.find('@') != std::string::npos && email.find('.') != std::string::npos;
+    return valid ? Address::Valid : Address::Invalid;
+}
+
+struct Verdict {
+    const char* status;
+    bool send;
+};
+
+// The status line for every combination of the three fields, in the order address (valid,
+// not valid, empty), name (filled, empty), message (filled, empty). The wording and
+// capitals are the company's own and differ between rows on purpose.
+constexpr Verdict verdicts[] = {
+    {"<color=#008000ff>Thanks for the message!</color>", true},
+    {"<color=#008000ff>Thanks for the message!</color>", true},
+    {"<color=#ff0000ff>Name is missing!</color>", false},
+    {"<color=#ff0000ff>Name is Missing! Message is missing!</color>", false},
+    {"<color=#ff0000ff>Valid Email is missing!</color>", false},
+    {"<color=#ff0000ff>Valid Email is missing!</color>", false},
+    {"<color=#ff0000ff>Valid Email is missing! Name is Missing!</color>", false},
+    {"<color=#ff0000ff>Valid Email is missing! Name is Missing! Message is missing!</color>", false},
+    {"<color=#ff0000ff>Valid Email is missing!</color>", false},
+    {"<color=#ff0000ff>Email is missing! Message is missing!</color>", false},
+    {"<color=#ff0000ff>Email is missing! Name is Missing!</color>", false},
+    {"<color=#ff0000ff>Email is missing! Name is Missing! Message is missing!</color>", false},
+};
+
+const Verdict& verdictFor(const std::string& name, const std::string& email, const std::string& message) {
+    const auto row = 4 * static_cast<int>(addressState(email)) + 2 * static_cast<int>(name.empty()) +
+                     static_cast<int>(message.empty());
+    return verdicts[row];
+}
+
+// The visitor's text goes into HTML: escaped, it reads as typed and cannot add markup.
+std::string escapeHtml(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+void FormSubmit::SubmitDetails() {
+    const Verdict& verdict = verdictFor(need(NameInput, "NameInput").text, need(EmailInput, "EmailInput").text,
+                                        need(MessageInput, "MessageInput").text);
+    need(InfoMessage, "InfoMessage").text = verdict.status;
+    if (!verdict.send) return;
+    // One enquiry per load of the scene: a disabled button takes no further presses.
+    need(buttonSend, "buttonSend").interactable = false;
+    GenerateEmail();
+}
+
+void FormSubmit::GenerateEmail() {
+    const Settings& settings = service<Settings>();
+    MailMessage mail;
+    mail.from = settings.text("mail.sender");
+    mail.to = settings.text("mail.enquiry_mailbox");
+    mail.subject = "BUSINESS ENQUIRY (via Velmora Design app)";
+    mail.htmlBody = "Name: " + escapeHtml(NameInput->text) + "<br />Email: " + escapeHtml(EmailInput->text) +
+                    "<br />Message: " + escapeHtml(MessageInput->text);
+    // Returns once the server has taken the mail; a failure throws past "success".
+    service<Mailer>().send(mail);
+    log("success");
+}
+
+void FormSubmit::describe(TypeBuilder<FormSubmit>& t) {
+    t.field("InfoMessage", &FormSubmit::InfoMessage)
+        .field("NameInput", &FormSubmit::NameInput)
+        .field("EmailInput", &FormSubmit::EmailInput)
+        .field("MessageInput", &FormSubmit::MessageInput)
+        .field("buttonSend", &FormSubmit::buttonSend)
+        .action("SubmitDetails", &FormSubmit::SubmitDetails);
+}
+
+}  // namespace velmora

@@ -1,0 +1,29 @@
+#pragma once
+// The contact form: checks the visitor's name, address and message when the send button
+// is pressed, writes a coloured status line, and, when the fields pass, mails the
+// enquiry to the company at once (the press waits for the mail server).
+#include "platform/core/Component.h"
+#include "platform/core/Registry.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Widgets.h"
+
+namespace velmora {
+
+class FormSubmit : public Component {
+public:
+    Text* InfoMessage = nullptr;
+    InputField* NameInput = nullptr;
+    InputField* EmailInput = nullptr;
+    InputField* MessageInput = nullptr;
+    Button* buttonSend = nullptr;
+
+    // Bound to buttonSend.
+    void SubmitDetails();
+
+    static void describe(TypeBuilder<FormSubmit>& t);
+
+private:
+    void GenerateEmail();
+};
+
+}  // namespace velmora

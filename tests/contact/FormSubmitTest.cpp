@@ -1,0 +1,208 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+#include "contact/ContactComponents.h"
+#include "contact/FormSubmit.h"
+#include "fixtures/smtp/SmtpServer.h"
+#include "platform/core/Engine.h"
+#include "platform/core/SceneLoader.h"
+#include "platform/core/SceneManager.h"
+#include "platform/mail/RecordingMailer.h"
+#include "platform/ui/UiComponents.h"
+
+using namespace velmora;
+using namespace velmora::testing;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+
+namespace {
+
+const std::string kSender = "no-reply@velmora-design.example";
+const std::string kMailbox = "enquiries@velmora-design.example";
+const std::string kPassword = "correct horse battery";
+const std::string kThanks = "<color=#008000ff>Thanks for the message!</color>";
+
+// The contact form as the menu scene holds it: the fragment file under the panel path the
+// menu gives it, with the app's [mail] settings, and whatever mail backend a test hands in.
+struct Form {
+    TempDir dir{"velmora-form"};
+    Engine engine;
+    ComponentRegistry registry;
+    Assets assets{VELMORA_SOURCE_DIR, [](const std::string&) { return Pixels{1, 1, {0, 0, 0, 255}}; }};
+    SettingsSchema schema;
+    Settings settings;
+    std::vector<std::string> log;
+    FormSubmit* form = nullptr;
+
+    explicit Form(Mailer& mailer, int port = 587, const std::string& caFile = "") {
+        registerUiComponents(registry);
+        registerContactComponents(registry);
+        declareMailSettings(schema);
+        const auto file = dir.path() / "settings.toml";
+        std::ofstream(file) << "[mail]\nserver = \"localhost\"\nport = " << port << "\nsender = \"" << kSender
+                            << "\"\nenquiry_mailbox = \"" << kMailbox
+                            << "\"\npassword_env = \"VELMORA_TEST_MAIL_PASSWORD\"\ntimeout_seconds = 10\ntrace = true\n"
+                            << (caFile.empty() ? "" : "ca_file = \"" + caFile + "\"\n");
+        settings = Settings::load(schema, file.string(), {}, VELMORA_SOURCE_DIR);
+        engine.services().provide<Settings>(settings);
+        engine.services().provide<Mailer>(mailer);
+        engine.log().addSink([this](std::string_view line) { log.emplace_back(line); });
+        const std::string menu = R"({"scene": "Menu", "objects": [{"name": "Canvas", "components": [{"type": "Canvas"}],
+            "children": [{"name": "Panels", "children": [{"name": "ContactUs", "children": [
+                {"include": "menu/contact.json"}]}]}]}]})";
+        Scene& scene = engine.scenes().install(
+            loadSceneText(engine, SceneSources{registry, assets, &settings}, menu, "scenes/Menu.json"));
+        SceneObject& panel = need(scene.find("Canvas/Panels/ContactUs/ContactForm"), "the contact form panel");
+        panel.setActive(true);
+        engine.step(1.0 / 60);
+        form = panel.get<FormSubmit>();
+    }
+
+    void type(const std::string& name, const std::string& email, const std::string& message) {
+        form->NameInput->text = name;
+        form->EmailInput->text = email;
+        form->MessageInput->text = message;
+    }
+    bool pressSend() { return form->buttonSend->press(); }
+    [[nodiscard]] const std::string& status() const { return form->InfoMessage->text; }
+};
+
+struct Row {
+    const char* email;
+    const char* name;
+    const char* message;
+    const char* status;
+    const char* body;  // the mail's body when one is sent, else nullptr
+};
+
+}  // namespace
+
+// Every combination of the three fields. Blanks count as filled; an address is valid with
+// an "@" and a "." anywhere; only the first two kinds of row send.
+TEST(ContactForm, StatusLineAndMailForEveryCombinationOfFields) {
+    const Row rows[] = {
+        {"ada@velmora.example", "Ada & <Co>", "It's \"urgent\"", kThanks.c_str(),
+         "Name: Ada &amp; &lt;Co&gt;<br />Email: ada@velmora.example<br />Message: It&#39;s &quot;urgent&quot;"},
+        {".@", " ", "", kThanks.c_str(), "Name:  <br />Email: .@<br />Message: "},
+        {"a.b@c", "", " ", "<color=#ff0000ff>Name is missing!</color>", nullptr},
+        {"x@y.z", "", "", "<color=#ff0000ff>Name is Missing! Message is missing!</color>", nullptr},
+        {"ada@example", "Ada", "Hi", "<color=#ff0000ff>Valid Email is missing!</color>", nullptr},
+        {"ada.example", "Ada", "", "<color=#ff0000ff>Valid Email is missing!</color>", nullptr},
+        {" ", "", "Hi", "<color=#ff0000ff>Valid Email is missing! Name is Missing!</color>", nullptr},
+        {"@", "", "", "<color=#ff0000ff>Valid Email is missing! Name is Missing! Message is missing!</color>", nullptr},
+        {"", "Ada", "Hi", "<color=#ff0000ff>Valid Email is missing!</color>", nullptr},
+        {"", "Ada", "", "<color=#ff0000ff>Email is missing! Message is missing!</color>", nullptr},
+        {"", "", "Hi", "<color=#ff0000ff>Email is missing! Name is Missing!</color>", nullptr},
+        {"", "", "", "<color=#ff0000ff>Email is missing! Name is Missing! Message is missing!</color>", nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string("email=\"") + row.email + "\" name=\"" + row.name + "\" message=\"" + row.message +
+                     "\"");
+        RecordingMailer mailer;
+        Form f(mailer);
+        f.type(row.name, row.email, row.message);
+
+        ASSERT_TRUE(f.pressSend());
+
+        EXPECT_EQ(f.status(), row.status);
+        EXPECT_EQ(f.form->NameInput->text, row.name);
+        EXPECT_EQ(f.form->EmailInput->text, row.email);
+        EXPECT_EQ(f.form->MessageInput->text, row.message);
+        if (row.body == nullptr) {
+            EXPECT_THAT(mailer.sent, IsEmpty());
+            EXPECT_TRUE(f.form->buttonSend->interactable);
+            EXPECT_THAT(f.log, IsEmpty());
+            continue;
+        }
+        ASSERT_EQ(mailer.sent.size(), 1u);
+        EXPECT_EQ(mailer.sent[0].from, kSender);
+        EXPECT_EQ(mailer.sent[0].to, kMailbox);
+        EXPECT_EQ(mailer.sent[0].subject, "BUSINESS ENQUIRY (via Velmora Design app)");
+        EXPECT_EQ(mailer.sent[0].htmlBody, row.body);
+        EXPECT_THAT(f.log, ElementsAre("success"));
+        // One enquiry per load: the button takes no second press.
+        EXPECT_FALSE(f.form->buttonSend->interactable);
+        EXPECT_FALSE(f.pressSend());
+        EXPECT_EQ(mailer.sent.size(), 1u);
+        EXPECT_EQ(f.status(), kThanks);
+    }
+}
+
+TEST(ContactForm, FailedSendLogsOneErrorKeepsTheThanksAndTheDisabledButton) {
+    RecordingMailer mailer;
+    mailer.failure = "the mail server is not reachable";
+    Form f(mailer);
+    f.type("Ada", "ada@velmora.example", "Hello");
+
+    f.pressSend();
+
+    EXPECT_THAT(f.log, ElementsAre("FormSubmit.SubmitDetails failed: the mail server is not reachable"));
+    EXPECT_EQ(f.status(), kThanks);
+    EXPECT_FALSE(f.form->buttonSend->interactable);
+}
+
+namespace {
+
+// Types into the form and presses send against a real server on `port`, the mail client
+// made from the form's settings as the app makes it.
+void sendThroughRealServer(int port) {
+    const Certificates& certs = Certificates::get();
+    SmtpServer::Options serverOptions;
+    serverOptions.certificate = certs.good;
+    serverOptions.user = kSender;
+    serverOptions.password = kPassword;
+    serverOptions.port = port;
+    SmtpServer server(serverOptions);
+    setenv("VELMORA_TEST_MAIL_PASSWORD", kPassword.c_str(), 1);
+
+    RecordingMailer placeholder;
+    Form f(placeholder, server.port(), certs.trustedCa);
+    SmtpMailer mailer(smtpOptionsFrom(f.settings, [&f](std::string_view line) { f.engine.log().write(line); }));
+    f.engine.services().provide<Mailer>(mailer);
+    f.type("Zo\xc3\xab <Lee>", "zoe@example.org", "A lone dot follows\n.\nand the end");
+
+    f.pressSend();
+
+    const auto messages = server.messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0]["headers"]["Subject"], "BUSINESS ENQUIRY (via Velmora Design app)");
+    EXPECT_EQ(messages[0]["rcpt_tos"], nlohmann::json::array({kMailbox}));
+    EXPECT_EQ(
+        messages[0]["body"],
+        "Name: Zo\xc3\xab &lt;Lee&gt;<br />Email: zoe@example.org<br />Message: A lone dot follows\n.\nand the end");
+    EXPECT_EQ(f.log.back(), "success");
+    EXPECT_THAT(f.log, ::testing::Contains("> AUTH PLAIN [redacted]"));
+    for (const std::string& line : f.log) EXPECT_THAT(line, Not(HasSubstr(kPassword)));
+}
+
+}  // namespace
+
+TEST(ContactFormOverSmtp, DeliversTheEnquiry) { sendThroughRealServer(0); }
+
+// The real port needs no privileges inside a user and network namespace of its own: the
+// test runs itself again in one, with the server beside it.
+TEST(ContactFormOverSmtp, DeliversOnThePort587InAnIsolatedNetwork) {
+    if (std::getenv("VELMORA_IN_NETWORK_NAMESPACE") != nullptr) {
+        sendThroughRealServer(587);
+        return;
+    }
+    if (std::system("unshare -rn true >/dev/null 2>&1") != 0) GTEST_SKIP() << "unshare -rn is not permitted here";
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string command =
+        "VELMORA_IN_NETWORK_NAMESPACE=1 unshare -rn sh -c 'ip link set lo up && exec \"$0\" "
+        "--gtest_filter=ContactFormOverSmtp.DeliversOnThePort587InAnIsolatedNetwork' '" +
+        self + "' 2>&1";
+    std::FILE* child = popen(command.c_str(), "r");
+    ASSERT_NE(child, nullptr);
+    std::string output;
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, child)) output.append(buffer, n);
+    EXPECT_EQ(pclose(child), 0) << output;
+    EXPECT_THAT(output, HasSubstr("[  PASSED  ] 1 test")) << output;
+}
