@@ -1,6 +1,7 @@
 #include "app/Modules.h"
 
 #include "ar/ArComponents.h"
+#include "contact/ContactComponents.h"
 #include "platform/anim/AnimComponents.h"
 #include "platform/audio/AudioComponents.h"
 #include "platform/clips/ClipComponents.h"
@@ -27,11 +28,13 @@ void registerAllComponents(ComponentRegistry& registry) {
     registerPhysicsComponents(registry);
     registerShellComponents(registry);
     registerArComponents(registry);
+    registerContactComponents(registry);
 }
 
 void declareAllSettings(SettingsSchema& schema) {
     declareLinkSettings(schema);
     declareStatsSettings(schema);
+    declareMailSettings(schema);
 }
 
 }  // namespace velmora
