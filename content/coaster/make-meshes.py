@@ -1,0 +1,80 @@
+#!/usr/bin/env python3
+"""Writes the coaster's models: the whole coaster and its four quarter pieces.
+
+The coaster is a disc of radius 0.125 and thickness 0.024 centred at (0.125, 0.079, 0.125)
+in the space of the pieces' parent. Each quarter is written in its own piece's space, so
+that at the piece's rest pose (local position and Euler rotation about z, then x, then y,
+in degrees; the same table as CoasterManager) it lands in its place in the disc.
+Run from this folder: ./make-meshes.py
+"""
+import math
+
+CENTRE = (0.125, 0.079, 0.125)
+RADIUS = 0.125
+HALF_THICKNESS = 0.012
+SEGMENTS = 8  # per quarter
+
+REST = {
+    "Q1": ((0.125, 0.067, 0.131), (270, -90, 90)),
+    "Q2": ((0.125, 0.091, 0.125), (-270, 90, -90)),
+    "Q3": ((0.125, 0.091, 0.125), (-270, 0, 0)),
+    "Q4": ((0.125, 0.067, 0.125), (-90, 0, 180)),
+}
+
+
+def axis_angle(axis, degrees):
+    half = math.radians(degrees) / 2
+    s = math.sin(half)
+    return (math.cos(half), axis[0] * s, axis[1] * s, axis[2] * s)
+
+
+def mul(a, b):
+    aw, ax, ay, az = a
+    bw, bx, by, bz = b
+    return (aw * bw - ax * bx - ay * by - az * bz, aw * bx + ax * bw + ay * bz - az * by,
+            aw * by - ax * bz + ay * bw + az * bx, aw * bz + ax * by - ay * bx + az * bw)
+
+
+def euler(x, y, z):
+    return mul(mul(axis_angle((0, 1, 0), y), axis_angle((1, 0, 0), x)), axis_angle((0, 0, 1), z))
+
+
+def rotate(q, v):
+    w, qx, qy, qz = q
+    return mul(mul(q, (0, *v)), (w, -qx, -qy, -qz))[1:]
+
+
+def sector(first_angle, segments):
+    """Vertices and faces of a slice of the disc, in the parent's space."""
+    cx, cy, cz = CENTRE
+    vertices = [(cx, cy + HALF_THICKNESS, cz), (cx, cy - HALF_THICKNESS, cz)]
+    for i in range(segments + 1):
+        a = math.radians(first_angle + 90 * i / SEGMENTS)
+        x, z = cx + RADIUS * math.cos(a), cz + RADIUS * math.sin(a)
+        vertices += [(x, cy + HALF_THICKNESS, z), (x, cy - HALF_THICKNESS, z)]
+    faces = []
+    for i in range(segments):
+        top, bottom, next_top, next_bottom = 3 + 2 * i, 4 + 2 * i, 5 + 2 * i, 6 + 2 * i
+        faces += [(1, next_top, top), (2, bottom, next_bottom), (top, next_top, next_bottom, bottom)]
+    last = 3 + 2 * segments
+    if segments < 4 * SEGMENTS:  # the two cut faces of a slice
+        faces += [(1, 3, 4, 2), (1, 2, last + 1, last)]
+    return vertices, faces
+
+
+def write(name, vertices, faces):
+    with open(name + ".obj", "w") as out:
+        out.write(f"# {name}: part of the coaster, written by make-meshes.py\n")
+        for v in vertices:
+            out.write("v %.5f %.5f %.5f\n" % v)
+        for f in faces:
+            out.write("f " + " ".join(str(i) for i in f) + "\n")
+
+
+write("Coaster", *sector(0, 4 * SEGMENTS))
+for index, (name, (position, angles)) in enumerate(REST.items()):
+    vertices, faces = sector(90 * index, SEGMENTS)
+    inverse = euler(*angles)
+    inverse = (inverse[0], -inverse[1], -inverse[2], -inverse[3])
+    local = [rotate(inverse, tuple(v[k] - position[k] for k in range(3))) for v in vertices]
+    write(name, local, faces)

@@ -1,0 +1,181 @@
+#include <cstdio>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "ar/CoasterExplosion.h"
+#include "ar/CoasterManager.h"
+#include "platform/anim/AnimationController.h"
+#include "platform/audio/AudioComponents.h"
+#include "platform/core/Engine.h"
+#include "platform/core/SceneLoader.h"
+#include "platform/core/SceneManager.h"
+#include "platform/physics/Physics.h"
+#include "platform/physics/PhysicsComponents.h"
+#include "platform/render/RenderComponents.h"
+
+using namespace velmora;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+
+namespace {
+
+// What the show does, in order, stamped with the frame time: objects shown and hidden,
+// the coaster's animation controller switched, sounds started.
+struct Journal {
+    std::vector<std::string> entries;
+    Engine* engine = nullptr;
+    void add(const std::string& what) {
+        char stamp[32];
+        std::snprintf(stamp, sizeof stamp, "%.3f ", engine->time());
+        entries.push_back(stamp + what);
+    }
+    std::vector<std::string> take() { return std::exchange(entries, {}); }
+};
+Journal* gJournal = nullptr;
+
+struct Witness : Component {
+    void onEnable() override { gJournal->add(object().name() + " on"); }
+    void onDisable() override { gJournal->add(object().name() + " off"); }
+};
+struct WitnessedController : AnimationController {
+    void onEnable() override {
+        AnimationController::onEnable();
+        gJournal->add("anim on");
+    }
+    void onDisable() override { gJournal->add("anim off"); }
+    static void describe(TypeBuilder<WitnessedController>& t) { t.field("triggers", &AnimationController::triggers); }
+};
+
+struct RecordingAudio final : AudioOutput {
+    void play(const void*, const AudioClip& clip) override {
+        gJournal->add("play " + clip.name.substr(clip.name.rfind('/') + 1));
+    }
+    void stop(const void*) override {}
+    [[nodiscard]] bool isPlaying(const void*) const override { return false; }
+};
+
+// The coaster's objects as the AR scene holds them, under a model holder that the test
+// shows and hides as the target controller would. Around the pieces: a floating body
+// within reach, one out of reach, and a stand that collides but has no body.
+constexpr const char* kScene = R"({"scene": "CoasterTest", "objects": [
+  {"name": "ModelHolder", "active": false, "components": [
+     {"type": "CoasterManager", "Coaster": "ModelHolder/CoasterModel", "CoasterParts": "ModelHolder/CoasterParts",
+      "Q1": "ModelHolder/CoasterParts/Q1", "Q2": "ModelHolder/CoasterParts/Q2",
+      "Q3": "ModelHolder/CoasterParts/Q3", "Q4": "ModelHolder/CoasterParts/Q4",
+      "Logo": "ModelHolder/Logo", "AudioController": "ModelHolder/AudioController",
+      "SpiralAnim": "ModelHolder/SpiralAnim", "ExplodeAnim": "ModelHolder/ExplodeAnim",
+      "SparkleAnim": "ModelHolder/SparkleAnim", "CoasterRise": "content/coaster/CoasterRise.wav",
+      "Explode": "content/coaster/Explode.wav", "Swoosh": "content/coaster/Swoosh.wav"}],
+   "children": [
+     {"name": "CoasterModel", "position": [0, 0.2, 0], "components": [
+        {"type": "WitnessedController", "triggers": ["SpinCoaster"]}, {"type": "Witness"}]},
+     {"name": "CoasterParts", "active": false, "components": [{"type": "Witness"}], "children": [
+        {"name": "Q1", "position": [0.125, 0.067, 0.131], "rotation": [270, -90, 90], "components": [
+           {"type": "MeshCollider", "mesh": "content/coaster/Q1.obj"}, {"type": "RigidBody"},
+           {"type": "CoasterExplosion"}]},
+        {"name": "Q2", "position": [0.125, 0.091, 0.125], "rotation": [-270, 90, -90], "components": [
+           {"type": "MeshCollider", "mesh": "content/coaster/Q2.obj"}, {"type": "RigidBody"},
+           {"type": "CoasterExplosion"}]},
+        {"name": "Q3", "position": [0.125, 0.091, 0.125], "rotation": [-270, 0, 0], "components": [
+           {"type": "MeshCollider", "mesh": "content/coaster/Q3.obj"}, {"type": "RigidBody"},
+           {"type": "CoasterExplosion"}]},
+        {"name": "Q4", "position": [0.125, 0.067, 0.125], "rotation": [-90, 0, 180], "components": [
+           {"type": "MeshCollider", "mesh": "content/coaster/Q4.obj"}, {"type": "RigidBody"},
+           {"type": "CoasterExplosion"}]}]},
+     {"name": "Logo", "active": false, "components": [{"type": "Witness"}]},
+     {"name": "AudioController", "components": [{"type": "AudioSource"}]},
+     {"name": "SpiralAnim", "active": false, "components": [{"type": "Witness"}]},
+     {"name": "ExplodeAnim", "active": false, "components": [{"type": "Witness"}]},
+     {"name": "SparkleAnim", "active": false, "components": [{"type": "Witness"}]}]},
+  {"name": "Near", "position": [0.125, 0.079, 0.7], "components": [
+     {"type": "SphereCollider", "radius": 0.05}, {"type": "RigidBody", "useGravity": false}]},
+  {"name": "Far", "position": [0.125, 0.079, 1.5], "components": [
+     {"type": "SphereCollider", "radius": 0.05}, {"type": "RigidBody", "useGravity": false}]},
+  {"name": "Stand", "position": [-0.3, 0.079, 0.125], "components": [
+     {"type": "BoxCollider", "size": [0.1, 0.1, 0.1]}]}
+]})";
+
+struct CoasterShow : ::testing::Test {
+    Journal journal;
+    Engine engine;
+    PhysicsWorld physics{engine};
+    RecordingAudio audio;
+    ComponentRegistry registry;
+    Assets assets{VELMORA_SOURCE_DIR, [](const std::string&) { return Pixels{}; }};
+    Scene* scene = nullptr;
+    SceneObject* holder = nullptr;
+    CoasterManager* manager = nullptr;
+
+    CoasterShow() {
+        gJournal = &journal;
+        journal.engine = &engine;
+        engine.services().provide<AudioOutput>(audio);
+        registerAudioComponents(registry);
+        registerPhysicsComponents(registry);
+        registry.add<CoasterManager>();
+        registry.add<CoasterExplosion>();
+        registry.add<Witness>();
+        registry.add<WitnessedController>();
+        scene = &engine.scenes().install(loadSceneText(engine, {registry, assets}, kScene, "scenes/CoasterTest.json"));
+        holder = scene->find("ModelHolder");
+        manager = holder->get<CoasterManager>();
+        journal.take();
+    }
+    ~CoasterShow() override {
+        engine.scenes().unload();
+        gJournal = nullptr;
+    }
+
+    SceneObject& piece(int n) const { return *scene->find("ModelHolder/CoasterParts/Q" + std::to_string(n)); }
+    RigidBody& body(const char* path) const { return *scene->find(path)->get<RigidBody>(); }
+    AnimationController& controller() const {
+        return *scene->find("ModelHolder/CoasterModel")->get<AnimationController>();
+    }
+    // Whole frames of 1/60 s until the clock reads `time`.
+    void runUntil(double time) {
+        while (engine.time() + 1e-9 < time) engine.step(1.0 / 60.0);
+    }
+};
+
+const std::vector<std::string> kExplosionStep(const char* at) {
+    const std::string t = at;
+    return {t + " ExplodeAnim on", t + " play Explode.wav", t + " SpiralAnim off",
+            t + " anim off",       t + " CoasterModel off", t + " CoasterParts on",
+            t + " Logo on",        t + " play Swoosh.wav",  t + " SparkleAnim on"};
+}
+
+}  // namespace
+
+TEST_F(CoasterShow, LeftActiveItRisesAtTwoBurstsAtFivePointSevenAndTidiesUpAtEightPointSeven) {
+    holder->setActive(true);
+    // The coaster's controller is switched off before its object comes on with the holder.
+    EXPECT_THAT(journal.take(), ElementsAre("0.000 SpiralAnim on", "0.000 CoasterModel on"));
+    EXPECT_FALSE(controller().enabled());
+    runUntil(2.0 - 1.0 / 60);
+    EXPECT_THAT(journal.take(), IsEmpty());
+    runUntil(2.0);
+    EXPECT_THAT(journal.take(), ElementsAre("2.000 anim on", "2.000 play CoasterRise.wav"));
+    runUntil(5.7);
+    EXPECT_THAT(journal.take(), ElementsAreArray(kExplosionStep("5.700")));
+    EXPECT_EQ(scene->find("ModelHolder/CoasterModel")->transform.localPosition, (Vec3{0, -3.5f, 0}));
+    runUntil(8.7);
+    EXPECT_THAT(journal.take(), ElementsAre("8.700 CoasterParts off"));
+    runUntil(12);
+    EXPECT_THAT(journal.take(), IsEmpty());
+    // What the show left shown stays so until the next show hides it at once; the coaster
+    // comes back where the burst left it, and stands still until it rises.
+    for (const char* name : {"Logo", "ExplodeAnim", "SparkleAnim"}) {
+        EXPECT_TRUE(scene->find(std::string("ModelHolder/") + name)->activeSelf()) << name;
+    }
+    holder->setActive(false);
+    journal.take();
+    holder->setActive(true);
+    EXPECT_THAT(journal.take(),
+                ElementsAre("12.000 SpiralAnim on", "12.000 anim on", "12.000 CoasterModel on", "12.000 anim off"));
+    for (const char* name : {"Logo", "ExplodeAnim", "SparkleAnim"}) {
+        EXPECT_FALSE(scene->find(std::string("ModelHolder/") + name)->activeSelf()) << name;
+    }
+    EXPECT_EQ(scene->find("ModelHolder/CoasterModel")->transform.localPosition, (Vec3{0, -3.5f, 0}));
+}
