@@ -1,5 +1,7 @@
 #include "ar/ArComponents.h"
 
+#include "ar/CoasterExplosion.h"
+#include "ar/CoasterManager.h"
 #include "ar/TrackableEventHandler.h"
 #include "ar/TrackableEventHandlerOilPainting.h"
 
@@ -8,6 +10,8 @@ namespace velmora {
 void registerArComponents(ComponentRegistry& registry) {
     registry.add<TrackableEventHandler>();
     registry.add<TrackableEventHandlerOilPainting>();
+    registry.add<CoasterManager>();
+    registry.add<CoasterExplosion>();
 }
 
 }  // namespace velmora
