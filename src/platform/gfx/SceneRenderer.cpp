@@ -1,0 +1,641 @@
+#include "platform/gfx/SceneRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <unordered_map>
+
+#include <glm/ext/matrix_clip_space.hpp>
+#include <glm/ext/matrix_transform.hpp>
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "platform/core/Engine.h"
+#include "platform/core/Error.h"
+#include "platform/core/Scene.h"
+#include "platform/core/SceneObject.h"
+#include "platform/gfx/Gl.h"
+#include "platform/gfx/Meshes.h"
+#include "platform/gfx/Shaders.h"
+#include "platform/gfx/TextLayout.h"
+#include "platform/render/Render.h"
+#include "platform/tracking/ImageTarget.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ScrollRect.h"
+#include "platform/ui/Widgets.h"
+
+namespace velmora {
+
+namespace {
+
+Color operator*(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+
+template <class T>
+const T* enabledOn(const SceneObject& o) {
+    const T* c = o.get<T>();
+    return c != nullptr && c->enabled() ? c : nullptr;
+}
+
+bool found(TrackingStatus s) {
+    return s == TrackingStatus::Detected || s == TrackingStatus::Tracked || s == TrackingStatus::ExtendedTracked;
+}
+
+glm::mat4 localMatrix(const Transform& t) {
+    const glm::quat q(t.localRotation.w, t.localRotation.x, t.localRotation.y, t.localRotation.z);
+    return glm::translate(glm::mat4(1), {t.localPosition.x, t.localPosition.y, t.localPosition.z}) * glm::mat4_cast(q) *
+           glm::scale(glm::mat4(1), {t.localScale.x, t.localScale.y, t.localScale.z});
+}
+
+glm::mat4 poseMatrix(const TargetPose& pose) {
+    const glm::quat q(pose.rotation.w, pose.rotation.x, pose.rotation.y, pose.rotation.z);
+    return glm::translate(glm::mat4(1), {pose.position.x, pose.position.y, pose.position.z}) * glm::mat4_cast(q);
+}
+
+// A quad over `r` in the unit "quad" mesh's terms.
+glm::mat4 rectMatrix(const Rect& r) {
+    return glm::scale(glm::translate(glm::mat4(1), {r.x + r.width / 2, r.y + r.height / 2, 0}), {r.width, r.height, 1});
+}
+
+struct GpuMesh {
+    gl::VertexArray vao;
+    gl::Buffer vbo;
+    GLsizei count = 0;
+};
+
+GpuMesh upload(const MeshData& data) {
+    GpuMesh mesh;
+    GLuint id = 0;
+    glGenVertexArrays(1, &id);
+    mesh.vao = gl::VertexArray(id);
+    glGenBuffers(1, &id);
+    mesh.vbo = gl::Buffer(id);
+    glBindVertexArray(mesh.vao.id());
+    glBindBuffer(GL_ARRAY_BUFFER, mesh.vbo.id());
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(Vertex)), data.vertices.data(),
+                 GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, x)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, u)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, nx)));
+    glBindVertexArray(0);
+    mesh.count = static_cast<GLsizei>(data.vertices.size());
+    return mesh;
+}
+
+gl::Texture makeTexture(const Pixels& pixels) {
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    gl::Texture texture(id);
+    glBindTexture(GL_TEXTURE_2D, id);
+    // No mipmaps: building them costs far more than a frame in software GL.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, pixels.width, pixels.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 pixels.rgba.data());
+    return texture;
+}
+
+Vec2 project(const glm::mat4& toClip, float x, float y, int width, int height) {
+    const glm::vec4 clip = toClip * glm::vec4(x, y, 0, 1);
+    const float w = std::abs(clip.w) < 1e-6f ? 1e-6f : clip.w;
+    return {(clip.x / w * 0.5f + 0.5f) * static_cast<float>(width),
+            (clip.y / w * 0.5f + 0.5f) * static_cast<float>(height)};
+}
+
+}  // namespace
+
+bool HitRegion::contains(Vec2 p) const {
+    if (!clip.contains(p)) return false;
+    // Inside when on the same side of every edge (either winding).
+    int sign = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const Vec2 a = corners[i];
+        const Vec2 b = corners[(i + 1) % 4];
+        const float side = (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
+        if (side == 0) continue;
+        const int s = side > 0 ? 1 : -1;
+        if (sign != 0 && s != sign) return false;
+        sign = s;
+    }
+    return true;
+}
+
+struct SceneRenderer::Impl {
+    RendererOptions options;
+    gl::Framebuffer framebuffer;
+    gl::Renderbuffer colour, depth;
+    ShaderProgram unlit, chroma, lit;
+    GpuMesh quad, cube;
+    std::map<std::string, std::optional<GpuMesh>, std::less<>> models;  // nullopt: failed to load
+    gl::Texture white;
+    Fonts fonts;
+    TexturePtr cameraImage;
+    std::uint64_t frame = 0;
+    std::vector<HitRegion> regions;
+
+    struct Uploaded {
+        std::weak_ptr<const Texture> source;
+        std::uint64_t version = 0;
+        gl::Texture texture;
+    };
+    std::unordered_map<const Texture*, Uploaded> textures;
+    std::set<std::string> failedTextures;
+
+    struct TextEntry {
+        gl::Texture texture;
+        int width = 0, height = 0, lineHeight = 0;
+        Vec2 caret;
+        std::uint64_t used = 0;
+    };
+    std::unordered_map<std::string, TextEntry> texts;
+
+    // Per draw: where log lines go and what input adds.
+    const Scene* scene = nullptr;
+    const DrawState* state = nullptr;
+
+    explicit Impl(RendererOptions o)
+        : options(std::move(o)),
+          unlit(makeShader(ShaderKind::Unlit)),
+          chroma(makeShader(ShaderKind::Chroma)),
+          lit(makeShader(ShaderKind::Lit)),
+          quad(upload(quadMesh())),
+          cube(upload(cubeMesh())),
+          white(makeTexture(Pixels{1, 1, {255, 255, 255, 255}})),
+          fonts(options.fontDir) {
+        GLuint id = 0;
+        glGenFramebuffers(1, &id);
+        framebuffer = gl::Framebuffer(id);
+        glGenRenderbuffers(1, &id);
+        colour = gl::Renderbuffer(id);
+        glBindRenderbuffer(GL_RENDERBUFFER, id);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, options.width, options.height);
+        glGenRenderbuffers(1, &id);
+        depth = gl::Renderbuffer(id);
+        glBindRenderbuffer(GL_RENDERBUFFER, id);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, options.width, options.height);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer.id());
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour.id());
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth.id());
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            throw Error("cannot make a " + std::to_string(options.width) + "x" + std::to_string(options.height) +
+                        " RGBA8 framebuffer with depth");
+        }
+    }
+
+    void log(const std::string& line) const { scene->engine().log().write(line); }
+
+    GLuint textureOf(const TexturePtr& t) {
+        if (!t) return white.id();
+        auto& slot = textures[t.get()];
+        if (slot.source.lock() != t) slot = Uploaded{};  // a new texture at a reused address
+        if (slot.texture.id() == 0 || slot.version != t->version()) {
+            try {
+                const Pixels& pixels = t->pixels();
+                if (pixels.width <= 0 || pixels.height <= 0) throw Error("it is empty");
+                slot.texture = makeTexture(pixels);
+            } catch (const std::exception& e) {
+                if (failedTextures.insert(t->name()).second)
+                    log("cannot show the picture " + t->name() + ": " + e.what());
+                slot.texture = makeTexture(Texture::failedLoad()->pixels());
+            }
+            slot.source = t;
+            slot.version = t->version();
+        }
+        return slot.texture.id();
+    }
+
+    void forgetStaleTextures() {
+        std::erase_if(textures, [](const auto& entry) { return entry.second.source.expired(); });
+        std::erase_if(texts, [this](const auto& entry) { return entry.second.used + 120 < frame; });
+    }
+
+    const GpuMesh* meshOf(const std::string& name) {
+        if (name == "quad") return &quad;
+        if (name == "cube") return &cube;
+        auto it = models.find(name);
+        if (it == models.end()) {
+            std::optional<GpuMesh> loaded;
+            try {
+                const std::string path = !name.empty() && name.front() == '/' ? name : options.dataDir + "/" + name;
+                loaded = upload(loadObjMesh(path));
+            } catch (const std::exception& e) {
+                log(e.what());
+            }
+            it = models.emplace(name, std::move(loaded)).first;
+        }
+        return it->second ? &*it->second : nullptr;
+    }
+
+    void drawMesh(const ShaderProgram& s, const GpuMesh& mesh, const glm::mat4& mvp, const glm::mat4& model,
+                  GLuint texture, Color color) {
+        glUseProgram(s.program.id());
+        glUniformMatrix4fv(s.mvp, 1, GL_FALSE, glm::value_ptr(mvp));
+        glUniformMatrix4fv(s.model, 1, GL_FALSE, glm::value_ptr(model));
+        glUniform4f(s.color, color.r, color.g, color.b, color.a);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glUniform1i(s.texture, 0);
+        glBindVertexArray(mesh.vao.id());
+        glDrawArrays(GL_TRIANGLES, 0, mesh.count);
+    }
+
+    void drawRect(const glm::mat4& toClip, const Rect& r, GLuint texture, Color color) {
+        if (color.a <= 0 || r.width <= 0 || r.height <= 0) return;
+        const glm::mat4 model = rectMatrix(r);
+        drawMesh(unlit, quad, toClip * model, model, texture, color);
+    }
+
+    // ---- UI ------------------------------------------------------------------------
+
+    struct UiPass {
+        glm::mat4 toClip;
+        bool screen = true;  // screen canvases clip with the scissor and snap text to pixels
+    };
+
+    TextEntry& textPicture(const std::string& text, int fontSize, bool bold, Color color, HAlign align, int width) {
+        std::string key = text;
+        key += '\x1f' + std::to_string(fontSize) + (bold ? "b" : "r") + std::to_string(static_cast<int>(align)) + ":" +
+               std::to_string(width) + ":" + std::to_string(color.r) + "," + std::to_string(color.g) + "," +
+               std::to_string(color.b) + "," + std::to_string(color.a);
+        TextEntry& entry = texts[key];
+        if (entry.texture.id() == 0) {
+            TextPicture picture = fonts.render(parseRichText(text, color), fontSize, bold, align, width);
+            entry.texture = makeTexture(picture.pixels);
+            entry.width = picture.pixels.width;
+            entry.height = picture.pixels.height;
+            entry.lineHeight = picture.lineHeight;
+            entry.caret = picture.caret;
+        }
+        entry.used = frame;
+        return entry;
+    }
+
+    struct TextStyle {
+        int fontSize = 40;
+        bool bold = false;
+        Color color{0.1f, 0.1f, 0.1f, 1};
+        std::string alignment = "left";
+    };
+    static TextStyle styleOf(const Text* t) {
+        return t ? TextStyle{t->fontSize, t->bold, t->color, t->alignment} : TextStyle{};
+    }
+
+    // Draws `text` in `box`; returns the caret's rectangle.
+    Rect drawText(const UiPass& pass, const std::string& text, const TextStyle& style, Color color, const Rect& box,
+                  VAlign vertical) {
+        const auto [h, v] = parseAlignment(style.alignment);
+        const bool explicitVertical =
+            style.alignment.find("top") != std::string::npos || style.alignment.find("bottom") != std::string::npos;
+        const VAlign along = explicitVertical ? v : vertical;
+        const int width = std::max(1, static_cast<int>(std::lround(box.width)));
+        const TextEntry& e = textPicture(text, style.fontSize, style.bold, color, h, width);
+        float top = along == VAlign::Top      ? box.y + box.height
+                    : along == VAlign::Bottom ? box.y + static_cast<float>(e.height)
+                                              : box.y + box.height / 2 + static_cast<float>(e.height) / 2;
+        float left = box.x;
+        if (pass.screen) {
+            top = std::round(top);
+            left = std::round(left);
+        }
+        if (!text.empty()) {
+            drawRect(
+                pass.toClip,
+                {left, top - static_cast<float>(e.height), static_cast<float>(e.width), static_cast<float>(e.height)},
+                e.texture.id(), {1, 1, 1, 1});
+        }
+        const float lineHeight = static_cast<float>(e.lineHeight);
+        return {left + e.caret.x, top - e.caret.y - lineHeight, std::max(2.0f, lineHeight / 14), lineHeight};
+    }
+
+    void drawInputField(const UiPass& pass, const SceneObject& o, const InputField& field, const Rect& r) {
+        const TextStyle style = styleOf(o.get<Text>());
+        const float padding = std::min(24.0f, r.width / 10);
+        const Rect box{r.x + padding, r.y + padding / 2, std::max(1.0f, r.width - 2 * padding),
+                       std::max(1.0f, r.height - padding)};
+        const bool empty = field.text.empty();
+        Color colour = style.color;
+        if (empty) colour.a *= 0.45f;
+        const Rect caret = drawText(pass, empty ? field.placeholder : field.text, style, colour, box,
+                                    field.multiline ? VAlign::Top : VAlign::Middle);
+        if (state->focused == &field && state->caretVisible) {
+            Rect at = caret;
+            if (empty) {  // the caret waits where the text will begin, not after the placeholder
+                const Rect start =
+                    drawText(pass, "", style, colour, box, field.multiline ? VAlign::Top : VAlign::Middle);
+                at = start;
+            }
+            drawRect(pass.toClip, at, white.id(), style.color);
+        }
+    }
+
+    void addRegion(const UiPass& pass, HitRegion::Kind kind, SceneObject* target, ScrollRect* scroll, const Rect& r,
+                   const std::optional<Rect>& clip) {
+        HitRegion region;
+        region.kind = kind;
+        region.target = target;
+        region.scroll = scroll;
+        region.corners = {project(pass.toClip, r.x, r.y, options.width, options.height),
+                          project(pass.toClip, r.x + r.width, r.y, options.width, options.height),
+                          project(pass.toClip, r.x + r.width, r.y + r.height, options.width, options.height),
+                          project(pass.toClip, r.x, r.y + r.height, options.width, options.height)};
+        region.clip = clip.value_or(Rect{0, 0, static_cast<float>(options.width), static_cast<float>(options.height)});
+        regions.push_back(region);
+    }
+
+    void setScissor(const std::optional<Rect>& clip, const UiPass& pass) {
+        if (!pass.screen || !clip) {
+            glDisable(GL_SCISSOR_TEST);
+            return;
+        }
+        glEnable(GL_SCISSOR_TEST);
+        const auto x = static_cast<GLint>(std::floor(clip->x));
+        const auto y = static_cast<GLint>(std::floor(clip->y));
+        glScissor(x, y, std::max(0, static_cast<GLint>(std::ceil(clip->x + clip->width)) - x),
+                  std::max(0, static_cast<GLint>(std::ceil(clip->y + clip->height)) - y));
+    }
+
+    struct Context {
+        SceneObject* target = nullptr;  // the button or field being drawn beneath
+        HitRegion::Kind kind = HitRegion::Kind::Blocker;
+        ScrollRect* scroll = nullptr;
+        std::optional<Rect> clip;
+    };
+
+    void drawUi(const UiPass& pass, SceneObject& o, Context context) {
+        if (!o.activeInHierarchy()) return;
+        if (const Canvas* canvas = o.get<Canvas>(); canvas != nullptr && !canvas->enabled()) return;
+        if (const auto* rect = o.get<RectTransform>()) {
+            const Rect r = rect->worldRect();
+            const Button* button = enabledOn<Button>(o);
+            const InputField* field = enabledOn<InputField>(o);
+            if (button) context = {&o, HitRegion::Kind::Button, context.scroll, context.clip};
+            if (field) context = {&o, HitRegion::Kind::InputField, context.scroll, context.clip};
+            setScissor(context.clip, pass);
+            if (const RawImage* image = enabledOn<RawImage>(o)) {
+                Color tint = image->color;
+                if (button) {
+                    tint = tint * (!button->canBePressed() ? button->disabledColor
+                                   : state->pressed == &o  ? button->pressedColor
+                                                           : button->normalColor);
+                }
+                drawRect(pass.toClip, r, textureOf(image->texture), tint);
+                addRegion(pass, context.kind, context.target, context.scroll, r, context.clip);
+            } else if (button || field) {
+                addRegion(pass, context.kind, context.target, context.scroll, r, context.clip);
+            }
+            if (field) {
+                drawInputField(pass, o, *field, r);
+            } else if (const Text* text = enabledOn<Text>(o)) {
+                drawText(pass, text->text, styleOf(text), text->color, r, VAlign::Middle);
+            }
+            if (auto* scroll = o.get<ScrollRect>(); scroll != nullptr && scroll->enabled()) {
+                addRegion(pass, context.kind, context.target, scroll, r, context.clip);
+                context.scroll = scroll;
+                context.clip = context.clip ? context.clip->intersect(r) : r;
+            }
+            if (field) context.clip = context.clip ? context.clip->intersect(r) : r;
+        }
+        for (const auto& child : o.children()) {
+            if (const Canvas* nested = child->get<Canvas>(); nested != nullptr && nested->worldSpace) continue;
+            drawUi(pass, *child, context);
+        }
+    }
+
+    // ---- the AR view ---------------------------------------------------------------
+
+    struct MeshDraw {
+        const MeshRenderer* renderer;
+        glm::mat4 model;
+        float depth;
+    };
+    struct WorldCanvas {
+        SceneObject* object;
+        glm::mat4 model;
+    };
+
+    void gather(SceneObject& o, const glm::mat4& parent, std::vector<MeshDraw>& meshes,
+                std::vector<WorldCanvas>& canvases) {
+        if (!o.activeInHierarchy()) return;
+        glm::mat4 model = parent * localMatrix(o.transform);
+        if (const ImageTarget* target = o.get<ImageTarget>()) {
+            if (!target->enabled() || !found(target->status())) return;
+            model = poseMatrix(target->pose());
+        }
+        if (const Canvas* canvas = o.get<Canvas>(); canvas != nullptr && canvas->worldSpace) {
+            if (canvas->enabled()) canvases.push_back({&o, model});
+            return;
+        }
+        if (const MeshRenderer* r = enabledOn<MeshRenderer>(o))
+            meshes.push_back({r, model, (model * glm::vec4(0, 0, 0, 1)).z});
+        for (const auto& child : o.children()) gather(*child, model, meshes, canvases);
+    }
+
+    void drawRenderer(const MeshDraw& d, const glm::mat4& projection) {
+        const GpuMesh* mesh = meshOf(d.renderer->mesh);
+        if (mesh == nullptr) return;
+        const Material m = d.renderer->drawnMaterial();
+        const ShaderKind kind = shaderKindOf(m.shader);
+        const ShaderProgram& s = kind == ShaderKind::Chroma ? chroma : kind == ShaderKind::Lit ? lit : unlit;
+        if (kind == ShaderKind::Chroma) {
+            glUseProgram(s.program.id());
+            const Color key = m.color("_MaskCol");
+            glUniform4f(s.maskColor, key.r, key.g, key.b, key.a);
+            glUniform1f(s.sensitivity, m.floatValue("_Sensitivity"));
+            glUniform1f(s.smooth, m.floatValue("_Smooth"));
+        }
+        drawMesh(s, *mesh, projection * d.model, d.model, textureOf(m.texture("_MainTex")), m.mainColor());
+    }
+
+    static bool transparent(const MeshRenderer& r) {
+        const Material m = r.drawnMaterial();
+        return m.shader.find("Transparent") != std::string::npos || m.mainColor().a < 1;
+    }
+
+    // The vertical field of view on screen: the camera's, shrunk by the share of the
+    // picture that the cover fit shows.
+    [[nodiscard]] float screenFovY(float pictureHeightOnScreen) const {
+        const double half = options.cameraFovY * 3.14159265358979323846 / 360.0;
+        return static_cast<float>(2 * std::atan(std::tan(half) * options.height / pictureHeightOnScreen));
+    }
+
+    void drawArView(const Scene& s) {
+        const glm::mat4 screen =
+            glm::ortho(0.0f, static_cast<float>(options.width), 0.0f, static_cast<float>(options.height), -1.0f, 1.0f);
+        float pictureHeight = static_cast<float>(options.height);
+        if (cameraImage && cameraImage->width() > 0) {
+            const float w = static_cast<float>(cameraImage->width()), h = static_cast<float>(cameraImage->height());
+            const float scale = std::max(static_cast<float>(options.width) / w, static_cast<float>(options.height) / h);
+            pictureHeight = h * scale;
+            drawRect(screen,
+                     {(static_cast<float>(options.width) - w * scale) / 2,
+                      (static_cast<float>(options.height) - h * scale) / 2, w * scale, h * scale},
+                     textureOf(cameraImage), {1, 1, 1, 1});
+        }
+        const glm::mat4 projection =
+            glm::perspective(screenFovY(pictureHeight),
+                             static_cast<float>(options.width) / static_cast<float>(options.height), 0.01f, 100.0f);
+        std::vector<MeshDraw> meshes;
+        std::vector<WorldCanvas> canvases;
+        for (const auto& root : s.roots()) gather(*root, glm::mat4(1), meshes, canvases);
+        glEnable(GL_DEPTH_TEST);
+        glDepthMask(GL_TRUE);
+        for (const MeshDraw& d : meshes) {
+            if (!transparent(*d.renderer)) drawRenderer(d, projection);
+        }
+        std::vector<const MeshDraw*> blended;
+        for (const MeshDraw& d : meshes) {
+            if (transparent(*d.renderer)) blended.push_back(&d);
+        }
+        std::stable_sort(blended.begin(), blended.end(), [](auto* a, auto* b) { return a->depth < b->depth; });
+        glDepthMask(GL_FALSE);
+        for (const MeshDraw* d : blended) drawRenderer(*d, projection);
+        for (const WorldCanvas& c : canvases) {
+            const auto* rect = c.object->get<RectTransform>();
+            const Vec2 pivot = rect ? rect->worldPosition() : Vec2{};
+            const UiPass pass{projection * c.model * glm::translate(glm::mat4(1), {-pivot.x, -pivot.y, 0}), false};
+            drawUi(pass, *c.object, {});
+        }
+        glDepthMask(GL_TRUE);
+        glDisable(GL_DEPTH_TEST);
+    }
+
+    // ---- the hand-driven target list -----------------------------------------------
+
+    void drawTargetList(const UiPass& pass) {
+        const auto& list = state->targetList;
+        const float rowHeight = 64, width = 520, left = 24;
+        const float top = static_cast<float>(options.height) - 260;
+        const TextStyle style{28, false, {1, 1, 1, 1}, "left"};
+        const Rect panel{left, top - rowHeight * static_cast<float>(list.size() + 1) - 16, width,
+                         rowHeight * static_cast<float>(list.size() + 1) + 16};
+        drawRect(pass.toClip, panel, white.id(), {0.05f, 0.06f, 0.08f, 0.72f});
+        addRegion(pass, HitRegion::Kind::Blocker, nullptr, nullptr, panel, std::nullopt);
+        drawText(pass, "Targets (keys 1-9)", style, {0.75f, 0.78f, 0.85f, 1},
+                 {left + 20, top - rowHeight, width - 40, rowHeight}, VAlign::Middle);
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const Rect row{left + 8, top - rowHeight * static_cast<float>(i + 2), width - 16, rowHeight - 6};
+            drawRect(pass.toClip, row, white.id(),
+                     list[i].found ? Color{0.16f, 0.55f, 0.36f, 0.9f} : Color{1, 1, 1, 0.08f});
+            const std::string label = (i < 9 ? std::to_string(i + 1) + "   " : "    ") + list[i].name;
+            drawText(pass, label, style, {1, 1, 1, 1}, {row.x + 12, row.y, row.width - 24, row.height}, VAlign::Middle);
+            addRegion(pass, HitRegion::Kind::TargetRow, nullptr, nullptr, row, std::nullopt);
+            regions.back().row = static_cast<int>(i);
+        }
+    }
+
+    void draw(const Scene& s, const DrawState& drawState) {
+        scene = &s;
+        state = &drawState;
+        ++frame;
+        regions.clear();
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer.id());
+        glViewport(0, 0, options.width, options.height);
+        glDisable(GL_SCISSOR_TEST);
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_DEPTH_TEST);
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        bool ar = false;
+        s.forEachObject([&](SceneObject& o) { ar = ar || o.get<ImageTarget>() != nullptr; });
+        const Color ground = ar ? options.ground : Color{1, 1, 1, 1};
+        glClearColor(ground.r, ground.g, ground.b, 1);
+        glClearDepthf(1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        if (ar) drawArView(s);
+
+        // Screen canvases: the top-most canvas objects, by sorting order, then tree order.
+        std::vector<std::pair<int, SceneObject*>> canvases;
+        std::function<void(SceneObject&)> findCanvases = [&](SceneObject& o) {
+            if (const Canvas* c = o.get<Canvas>()) {
+                if (!c->worldSpace) canvases.emplace_back(c->sortingOrder, &o);
+                return;
+            }
+            for (const auto& child : o.children()) findCanvases(*child);
+        };
+        for (const auto& root : s.roots()) findCanvases(*root);
+        std::stable_sort(canvases.begin(), canvases.end(), [](auto& a, auto& b) { return a.first < b.first; });
+        const UiPass screen{
+            glm::ortho(0.0f, static_cast<float>(options.width), 0.0f, static_cast<float>(options.height), -1.0f, 1.0f),
+            true};
+        for (auto& [order, object] : canvases) drawUi(screen, *object, {});
+        glDisable(GL_SCISSOR_TEST);
+        if (!drawState.targetList.empty()) drawTargetList(screen);
+        glBindVertexArray(0);
+        forgetStaleTextures();
+        state = nullptr;
+    }
+};
+
+SceneRenderer::SceneRenderer(RendererOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {}
+SceneRenderer::~SceneRenderer() = default;
+
+int SceneRenderer::width() const { return impl_->options.width; }
+int SceneRenderer::height() const { return impl_->options.height; }
+void SceneRenderer::setCameraImage(TexturePtr image) { impl_->cameraImage = std::move(image); }
+void SceneRenderer::draw(const Scene& scene, const DrawState& state) { impl_->draw(scene, state); }
+const std::vector<HitRegion>& SceneRenderer::hitRegions() const { return impl_->regions; }
+
+Pixels SceneRenderer::readPixels() const {
+    Pixels out;
+    out.width = width();
+    out.height = height();
+    out.rgba.resize(static_cast<std::size_t>(out.width) * out.height * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, impl_->framebuffer.id());
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, out.width, out.height, GL_RGBA, GL_UNSIGNED_BYTE, out.rgba.data());
+    // GL rows run bottom first; pictures run top first.
+    const std::size_t stride = static_cast<std::size_t>(out.width) * 4;
+    std::vector<std::uint8_t> row(stride);
+    for (int y = 0; y < out.height / 2; ++y) {
+        std::uint8_t* a = &out.rgba[static_cast<std::size_t>(y) * stride];
+        std::uint8_t* b = &out.rgba[static_cast<std::size_t>(out.height - 1 - y) * stride];
+        std::copy(a, a + stride, row.data());
+        std::copy(b, b + stride, a);
+        std::copy(row.data(), row.data() + stride, b);
+    }
+    return out;
+}
+
+namespace {
+struct Letterbox {
+    float scale, left, top;
+};
+Letterbox letterbox(int designW, int designH, int width, int height) {
+    const float scale = std::min(static_cast<float>(width) / static_cast<float>(designW),
+                                 static_cast<float>(height) / static_cast<float>(designH));
+    return {scale, (static_cast<float>(width) - static_cast<float>(designW) * scale) / 2,
+            (static_cast<float>(height) - static_cast<float>(designH) * scale) / 2};
+}
+}  // namespace
+
+void SceneRenderer::present(int w, int h) const {
+    const Letterbox box = letterbox(width(), height(), w, h);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glDisable(GL_SCISSOR_TEST);
+    glViewport(0, 0, w, h);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, impl_->framebuffer.id());
+    const auto x0 = static_cast<GLint>(std::lround(box.left));
+    const auto y0 = static_cast<GLint>(std::lround(box.top));
+    const auto x1 = static_cast<GLint>(std::lround(box.left + static_cast<float>(width()) * box.scale));
+    const auto y1 = static_cast<GLint>(std::lround(box.top + static_cast<float>(height()) * box.scale));
+    glBlitFramebuffer(0, 0, width(), height(), x0, y0, x1, y1, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+Vec2 SceneRenderer::fromWindow(Vec2 p, int w, int h) const {
+    const Letterbox box = letterbox(width(), height(), w, h);
+    return {(p.x - box.left) / box.scale, static_cast<float>(height()) - (p.y - box.top) / box.scale};
+}
+
+}  // namespace velmora

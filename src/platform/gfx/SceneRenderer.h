@@ -1,0 +1,100 @@
+#pragma once
+// Draws a scene into a framebuffer of its own at the design size (1080 x 1920 portrait):
+// RGBA8 colour and 24-bit depth, so the pixels are the same under a display, under Xvfb
+// and with no display. Screen canvases map canvas space (origin bottom left, y up, design
+// units) straight onto framebuffer pixels, ordered by their sorting order. In a scene with
+// image targets the camera picture comes first (or a neutral ground without a camera),
+// then each found target's renderers and world canvases at its pose, then the screen
+// canvases on top.
+//
+// How widgets look:
+//   RawImage    its picture stretched over its rectangle (or a plain rectangle) times its
+//               colour; on a button also times the button's normal, pressed or disabled colour.
+//   Text        wrapped inside its rectangle, rich-text colour tags shown as colours;
+//               `alignment` is left | center | right, optionally with top | bottom (the
+//               default is the middle).
+//   InputField  its text (or its placeholder, dimmed) and, when focused, a caret, in the
+//               style of the Text on its own object (that Text is not drawn by itself).
+//   ScrollRect  clips everything beneath it to its own rectangle.
+// An inactive object, a disabled component or a disabled canvas is not drawn.
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/Math.h"
+#include "platform/core/Texture.h"
+#include "platform/ui/RectTransform.h"
+
+namespace velmora {
+
+class Scene;
+class SceneObject;
+class InputField;
+class ScrollRect;
+
+struct RendererOptions {
+    int width = 1080;  // the scene's design size
+    int height = 1920;
+    std::string fontDir = "/usr/share/fonts/truetype/dejavu";
+    std::string dataDir;                   // relative model paths are found here
+    double cameraFovY = 60;                // the camera's vertical field of view, as the tracker assumes it
+    Color ground{0.16f, 0.17f, 0.19f, 1};  // behind the AR view when there is no camera picture
+};
+
+// A target in the hand-driven list of the AR view (no camera).
+struct TargetEntry {
+    std::string name;
+    bool found = false;
+};
+
+// What the input side adds to one frame's look.
+struct DrawState {
+    const SceneObject* pressed = nullptr;  // the button held down
+    const InputField* focused = nullptr;
+    bool caretVisible = false;
+    std::vector<TargetEntry> targetList;  // drawn as a small panel when not empty
+};
+
+// Where something that takes the pointer was drawn, bottom-most first.
+struct HitRegion {
+    enum class Kind { Button, InputField, Blocker, TargetRow };
+    Kind kind = Kind::Blocker;
+    SceneObject* target = nullptr;  // the button or input field; a picture inside one counts as it
+    ScrollRect* scroll = nullptr;   // the scroll view it lies in, if any
+    int row = -1;                   // a target row's index
+    std::array<Vec2, 4> corners;    // framebuffer pixels, in order around the quad
+    Rect clip;                      // the scroll views' clipping, framebuffer pixels
+    [[nodiscard]] bool contains(Vec2 point) const;
+};
+
+class SceneRenderer {
+public:
+    // Needs a current OpenGL ES 3.0 context (GlContext).
+    explicit SceneRenderer(RendererOptions options);
+    ~SceneRenderer();
+    SceneRenderer(const SceneRenderer&) = delete;
+    SceneRenderer& operator=(const SceneRenderer&) = delete;
+
+    [[nodiscard]] int width() const;
+    [[nodiscard]] int height() const;
+
+    // The newest camera picture: the AR view's background (null: the neutral ground).
+    void setCameraImage(TexturePtr image);
+    void draw(const Scene& scene, const DrawState& state = {});
+    // The last frame, top row first.
+    [[nodiscard]] Pixels readPixels() const;
+    // Scales the last frame into the default framebuffer of `width` x `height` pixels,
+    // keeping its shape, with black bars where the shapes differ.
+    void present(int width, int height) const;
+    // A point of a window `width` x `height` (top-left origin) in framebuffer pixels.
+    [[nodiscard]] Vec2 fromWindow(Vec2 point, int width, int height) const;
+    // What the last draw left under the pointer; valid while that scene lives.
+    [[nodiscard]] const std::vector<HitRegion>& hitRegions() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace velmora

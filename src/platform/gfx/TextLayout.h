@@ -1,0 +1,57 @@
+#pragma once
+// UI text as pictures: rich-text colour tags read into coloured runs, words wrapped
+// inside the rectangle's width, lines aligned, glyphs drawn with SDL2_ttf.
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/core/Math.h"
+#include "platform/core/Texture.h"
+
+struct _TTF_Font;
+
+namespace velmora {
+
+struct TextRun {
+    std::string text;
+    Color color;
+    friend bool operator==(const TextRun&, const TextRun&) = default;
+};
+
+// Splits `<color=#rrggbb[aa]>...</color>` markup (nestable) into runs of one colour each;
+// `base` colours text outside any tag. Anything that is not a well-formed colour tag
+// stays as text.
+std::vector<TextRun> parseRichText(std::string_view text, Color base);
+
+enum class HAlign { Left, Center, Right };
+enum class VAlign { Top, Middle, Bottom };
+// "left", "center", "right", optionally with "top" or "bottom" ("top left"); the
+// vertical default is the middle.
+std::pair<HAlign, VAlign> parseAlignment(std::string_view alignment);
+
+struct TextPicture {
+    Pixels pixels;  // `width` wide, one line height per line; colours straight alpha
+    Vec2 caret;     // where typing would go on, from the top left, in pixels
+    int lineHeight = 0;
+};
+
+class Fonts {
+public:
+    // `dir` holds DejaVuSans.ttf and DejaVuSans-Bold.ttf.
+    explicit Fonts(std::string dir);
+    ~Fonts();
+    Fonts(const Fonts&) = delete;
+    Fonts& operator=(const Fonts&) = delete;
+
+    // Lays out the runs in lines no wider than `width` pixels and draws them.
+    TextPicture render(const std::vector<TextRun>& runs, int fontSize, bool bold, HAlign align, int width);
+
+private:
+    _TTF_Font* font(int size, bool bold);
+    std::string dir_;
+    std::map<std::pair<int, bool>, _TTF_Font*> fonts_;
+};
+
+}  // namespace velmora

@@ -1,0 +1,88 @@
+#pragma once
+// The app in a window: the scene drawn at its design size and scaled into the window,
+// driven by mouse, touch and keyboard.
+//   Mouse or touch    press buttons, drag scroll views, focus input fields.
+//   Typing            edits the focused input field: text, Backspace, Ctrl+V (paste),
+//                     Enter (a new line in a multi-line field).
+//   Escape, close     quit.
+//   Without a camera  in a scene with image targets, keys 1-9 and the on-screen list
+//                     switch the scene's targets between found (facing the viewer) and lost.
+//
+// Wiring in a host:
+//   auto window = Window::open(options);        // throws Error: one line, exit non-zero
+//   while (window->pumpEvents(engine)) {        // input, then settle
+//       engine.step(seconds);
+//       window->draw(engine);                   // the current scene, presented
+//   }
+// or simply `runWindow(engine, *window)`, which does that on the real-time clock.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/core/Texture.h"
+#include "platform/gfx/GlContext.h"
+#include "platform/gfx/SceneRenderer.h"
+#include "platform/gfx/UiInput.h"
+#include "platform/tracking/ImageTarget.h"
+
+union SDL_Event;
+
+namespace velmora {
+
+class Engine;
+
+struct WindowOptions {
+    ContextOptions context;
+    RendererOptions renderer;
+    // The newest camera picture, asked for each frame; unset or null: there is no camera.
+    std::function<TexturePtr()> cameraImage;
+    // Hands a status chosen by hand to the scene's tracker (there is no camera).
+    std::function<void(const std::string& targetName, TrackingStatus status, const TargetPose& pose)> reportTracking;
+};
+
+// Where a target found by hand is shown: facing the viewer, centred, four fifths of the
+// screen wide.
+TargetPose facingPose(float targetWidth, const RendererOptions& options);
+
+class Window {
+public:
+    static std::unique_ptr<Window> open(WindowOptions options);
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // Handles the pending events; false once the visitor has asked to quit.
+    bool pumpEvents(Engine& engine);
+    // Handles one event (tests feed synthetic ones this way, or push them to SDL's queue).
+    void handle(const SDL_Event& event, Engine& engine);
+    // Draws the engine's current scene and shows it.
+    void draw(Engine& engine);
+    [[nodiscard]] Pixels readPixels() const { return renderer_->readPixels(); }
+    // Writes the last frame as a PNG (slow: hundreds of milliseconds at 1080 x 1920).
+    void screenshot(const std::string& path) const;
+
+    [[nodiscard]] SceneRenderer& renderer() { return *renderer_; }
+    [[nodiscard]] GlContext& context() { return *context_; }
+    [[nodiscard]] const UiInput& input() const { return input_; }
+    [[nodiscard]] bool quitRequested() const { return quit_; }
+
+private:
+    explicit Window(WindowOptions options);
+    [[nodiscard]] Vec2 toFramebuffer(int x, int y) const;
+    [[nodiscard]] bool handTracking(Engine& engine) const;
+    void toggleTarget(Engine& engine, std::size_t index);
+    [[nodiscard]] std::vector<const ImageTarget*> targets(Engine& engine) const;
+
+    WindowOptions options_;
+    std::unique_ptr<GlContext> context_;
+    std::unique_ptr<SceneRenderer> renderer_;
+    UiInput input_;
+    std::uint64_t knownLoad_ = 0;
+    bool regionsFresh_ = false;  // the hit regions belong to the scene on screen
+    bool quit_ = false;
+};
+
+// Runs the window on the real-time clock until the visitor quits; returns the exit code.
+int runWindow(Engine& engine, Window& window);
+
+}  // namespace velmora
