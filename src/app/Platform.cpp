@@ -1,8 +1,11 @@
 #include "app/Platform.h"
 
+#include "contact/ContactComponents.h"
 #include "platform/audio/NullAudioOutput.h"
 #include "platform/audio/SdlMixerOutput.h"
 #include "platform/core/Error.h"
+#include "platform/mail/RecordingMailer.h"
+#include "platform/mail/SmtpMailer.h"
 #include "platform/physics/Physics.h"
 #include "platform/stats/CollectorStats.h"
 #include "platform/stats/TranscriptStats.h"
@@ -17,6 +20,7 @@ namespace velmora {
 struct Platform::Backends {
     std::unique_ptr<AudioOutput> audio;
     std::unique_ptr<Stats> stats;
+    std::unique_ptr<Mailer> mailer;
     ScriptedTrackerBackend scriptedTracker;
     std::unique_ptr<Tracker> tracker;
     std::unique_ptr<FfmpegVideoService> video;
@@ -41,6 +45,20 @@ std::unique_ptr<Stats> makeStats(App::Mode mode, const Settings& settings, const
     return std::make_unique<TranscriptStats>(observers.statRecorded);
 }
 
+// The runner records each mail in its transcript; the window sends it for real.
+std::unique_ptr<Mailer> makeMailer(App::Mode mode, const Settings& settings, Engine& engine,
+                                   const Observers& observers) {
+    if (mode == App::Mode::Window) {
+        return std::make_unique<SmtpMailer>(
+            smtpOptionsFrom(settings, [&engine](std::string_view line) { engine.log().write(line); }));
+    }
+    auto recording = std::make_unique<RecordingMailer>();
+    if (observers.mailSent) {
+        recording->onSent = [sent = observers.mailSent](const MailMessage& m) { sent(envelopeSummary(m)); };
+    }
+    return recording;
+}
+
 }  // namespace
 
 Platform::Platform(App& app, App::Mode mode, const Observers& observers) : backends_(std::make_unique<Backends>()) {
@@ -52,6 +70,8 @@ Platform::Platform(App& app, App::Mode mode, const Observers& observers) : backe
     services.provide<AudioOutput>(*b.audio);
     b.stats = makeStats(mode, app.settings(), observers);
     services.provide<Stats>(*b.stats);
+    b.mailer = makeMailer(mode, app.settings(), engine, observers);
+    services.provide<Mailer>(*b.mailer);
     // The runner waits for each video frame, so that its transcript follows the fixed clock.
     b.video = std::make_unique<FfmpegVideoService>(
         FfmpegVideoOptions{.dataDir = app.dataDir(), .waitForFrames = mode == App::Mode::Headless});

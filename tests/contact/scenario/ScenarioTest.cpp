@@ -1,0 +1,42 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "app/Runner.h"
+#include "fixtures/smtp/SmtpServer.h"
+
+using namespace velmora;
+using ::testing::Contains;
+using ::testing::Not;
+
+// The form as the menu scene includes it, with its panel open (the menu opens it in the
+// app), driven by the headless runner with the app's settings file.
+TEST(ContactScenario, SendingTheFormRecordsOneMailWithItsEnvelope) {
+    velmora::testing::TempDir data("velmora-contact-scenario");
+    std::filesystem::create_directories(data.path() / "scenes" / "menu");
+    auto fragment = nlohmann::json::parse(velmora::testing::readText(VELMORA_SOURCE_DIR "/scenes/menu/contact.json"));
+    fragment["objects"][0]["active"] = true;
+    std::ofstream(data.path() / "scenes" / "menu" / "contact.json") << fragment.dump();
+    std::ofstream(data.path() / "scenes" / "Menu.json")
+        << R"({"scene": "Menu", "objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+              {"name": "Panels", "children": [{"name": "ContactUs", "children": [
+              {"include": "menu/contact.json"}]}]}]}]})";
+
+    std::ostringstream out;
+    Transcript transcript(out);
+    AppOptions options;
+    options.dataDir = data.path().string();
+    options.settingsFile = VELMORA_SOURCE_DIR "/config/settings.toml";
+    App app(options, App::Mode::Headless, transcript.observers());
+    Runner runner(app, transcript, RunOptions{});
+
+    EXPECT_EQ(runner.runFile(VELMORA_SOURCE_DIR "/tests/contact/scenario/send-enquiry.txt"), 0) << out.str();
+    const std::vector<std::string>& lines = transcript.lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("mail: "); }),
+              1)
+        << out.str();
+    EXPECT_THAT(lines, Contains("mail: from=no-reply@velmora-design.example to=enquiries@velmora-design.example "
+                                "subject=BUSINESS ENQUIRY (via Velmora Design app)"))
+        << out.str();
+}
