@@ -179,3 +179,146 @@ TEST_F(CoasterShow, LeftActiveItRisesAtTwoBurstsAtFivePointSevenAndTidiesUpAtEig
     }
     EXPECT_EQ(scene->find("ModelHolder/CoasterModel")->transform.localPosition, (Vec3{0, -3.5f, 0}));
 }
+
+// Losing the target during the wait ends that show; the next one rises once, on its own clock.
+TEST_F(CoasterShow, HiddenAtOneSecondAndShownAgainItRisesOnceTwoSecondsLater) {
+    holder->setActive(true);
+    runUntil(1.0);
+    holder->setActive(false);
+    runUntil(1.5);
+    holder->setActive(true);
+    journal.take();
+    runUntil(5.0);
+    EXPECT_THAT(journal.take(), ElementsAre("3.500 anim on", "3.500 play CoasterRise.wav"));
+}
+
+// Disabling alone leaves the waiting init sequence running; the enabling stops it first.
+TEST_F(CoasterShow, ReEnabledDuringTheWaitItStillRisesOnlyOnce) {
+    holder->setActive(true);
+    runUntil(1.0);
+    manager->setEnabled(false);
+    runUntil(1.5);
+    manager->setEnabled(true);
+    journal.take();
+    runUntil(5.0);
+    EXPECT_THAT(journal.take(), ElementsAre("3.500 anim on", "3.500 play CoasterRise.wav"));
+}
+
+TEST_F(CoasterShow, ReEnabledDuringTheRiseTheFirstShowStillBurstsAndANewOneFollows) {
+    holder->setActive(true);
+    runUntil(4.0);
+    manager->setEnabled(false);
+    runUntil(4.5);
+    journal.take();
+    manager->setEnabled(true);
+    EXPECT_THAT(journal.take(), ElementsAre("4.500 anim off"));
+    runUntil(5.7);
+    // The first show's burst; the new show has already stopped the coaster's controller.
+    EXPECT_THAT(journal.take(), ElementsAre("5.700 ExplodeAnim on", "5.700 play Explode.wav", "5.700 SpiralAnim off",
+                                            "5.700 CoasterModel off", "5.700 CoasterParts on", "5.700 Logo on",
+                                            "5.700 play Swoosh.wav", "5.700 SparkleAnim on"));
+    runUntil(6.5);
+    // The new show's rise, with its coaster hidden by that burst.
+    EXPECT_THAT(journal.take(), ElementsAre("6.500 SpiralAnim on", "6.500 play CoasterRise.wav"));
+    EXPECT_TRUE(controller().enabled());
+    runUntil(8.7);
+    EXPECT_THAT(journal.take(), ElementsAre("8.700 CoasterParts off"));
+    runUntil(10.2);
+    EXPECT_THAT(journal.take(), ElementsAre("10.200 play Explode.wav", "10.200 SpiralAnim off",
+                                            "10.200 CoasterParts on", "10.200 play Swoosh.wav"));
+    runUntil(13.2);
+    EXPECT_THAT(journal.take(), ElementsAre("13.200 CoasterParts off"));
+    runUntil(20);
+    EXPECT_THAT(journal.take(), IsEmpty());
+}
+
+// Lost after the burst: the pieces stay out where they lie, are pushed again by the next
+// show's burst and put back at its end.
+TEST_F(CoasterShow, HiddenAfterTheBurstThePiecesWaitWhereTheyAreForTheNextShow) {
+    holder->setActive(true);
+    runUntil(7.0);
+    std::vector<Vec3> scattered;
+    for (int n = 1; n <= 4; ++n) scattered.push_back(piece(n).transform.localPosition);
+    holder->setActive(false);
+    runUntil(7.5);
+    holder->setActive(true);
+    EXPECT_TRUE(scene->find("ModelHolder/CoasterParts")->activeInHierarchy());
+    runUntil(7.5 + 5.7 - 1.0 / 60);
+    const float before = body("ModelHolder/CoasterParts/Q1").velocity().y;
+    const long long stepsBefore = physics.stepsTaken();
+    for (int n = 1; n <= 4; ++n) {
+        EXPECT_NE(piece(n).transform.localPosition, scattered[n - 1]);  // they went on falling
+    }
+    journal.take();
+    runUntil(7.5 + 5.7 + 0.1);
+    EXPECT_THAT(journal.take(), ElementsAre("13.200 ExplodeAnim on", "13.200 play Explode.wav", "13.200 SpiralAnim off",
+                                            "13.200 anim off", "13.200 CoasterModel off", "13.200 Logo on",
+                                            "13.200 play Swoosh.wav", "13.200 SparkleAnim on"));
+    // Its own burst alone gives a falling Q1 about 2 m/s upwards.
+    const float freeFall = before - 9.81f * physics.options().fixedStep * (physics.stepsTaken() - stepsBefore);
+    EXPECT_GT(body("ModelHolder/CoasterParts/Q1").velocity().y, freeFall + 1.5f);
+    runUntil(7.5 + 8.7);
+    EXPECT_FALSE(scene->find("ModelHolder/CoasterParts")->activeSelf());
+    EXPECT_EQ(piece(1).transform.localPosition, (Vec3{0.125f, 0.067f, 0.131f}));
+}
+
+struct RestPose {
+    int piece;
+    Vec3 position;
+    Vec3 euler;
+};
+const RestPose kRestPoses[] = {{1, {0.125f, 0.067f, 0.131f}, {270, -90, 90}},
+                               {2, {0.125f, 0.091f, 0.125f}, {-270, 90, -90}},
+                               {3, {0.125f, 0.091f, 0.125f}, {-270, 0, 0}},
+                               {4, {0.125f, 0.067f, 0.125f}, {-90, 0, 180}}};
+
+TEST_F(CoasterShow, AfterTheShowEveryPieceIsBackAtItsRestPoseAndStill) {
+    EXPECT_EQ(manager->InitialPos1, kRestPoses[0].position);
+    EXPECT_EQ(manager->InitialRot4, Quat::euler(kRestPoses[3].euler));
+    holder->setActive(true);
+    runUntil(8.0);
+    for (const RestPose& rest : kRestPoses) {
+        ASSERT_GT(piece(rest.piece).transform.localPosition.y, 1.0f) << "Q" << rest.piece << " flew";
+    }
+    runUntil(8.7);
+    for (const RestPose& rest : kRestPoses) {
+        const SceneObject& q = piece(rest.piece);
+        EXPECT_EQ(q.transform.localPosition, rest.position) << "Q" << rest.piece;
+        EXPECT_EQ(q.transform.localRotation, Quat::euler(rest.euler)) << "Q" << rest.piece;
+        EXPECT_EQ(q.get<RigidBody>()->velocity(), (Vec3{})) << "Q" << rest.piece;
+        EXPECT_EQ(q.get<RigidBody>()->angularVelocity(), (Vec3{})) << "Q" << rest.piece;
+    }
+    // Hidden, they stay put until the next burst shows them again at rest.
+    runUntil(20.0);
+    EXPECT_EQ(piece(1).transform.localPosition, kRestPoses[0].position);
+}
+
+// Near lies within a piece's reach, Far beyond it; Stand collides but has no body.
+TEST_F(CoasterShow, TheBurstThrowsBodiesWithinReachOutwardAndUpTwiceInTheFirstShow) {
+    std::vector<std::string> log;
+    engine.log().addSink([&](std::string_view line) { log.emplace_back(line); });
+    SceneObject& near = *scene->find("Near");
+    const Vec3 nearStart = near.transform.localPosition;
+    const Vec3 farStart = scene->find("Far")->transform.localPosition;
+    holder->setActive(true);
+    runUntil(5.8);
+    const Vec3 first = body("Near").velocity();
+    EXPECT_GT(first.z, 0.5f);     // away from the pieces
+    EXPECT_GT(first.y, first.z);  // and more upwards, from the centre taken lower
+    EXPECT_NEAR(first.x, 0, 0.01f);
+    EXPECT_EQ(body("Far").velocity(), (Vec3{}));
+    EXPECT_EQ(scene->find("Far")->transform.localPosition, farStart);
+    EXPECT_THAT(log, IsEmpty());
+
+    // The next show starts its pieces already: only the show's own burst pushes them.
+    runUntil(10.0);
+    near.transform.localPosition = nearStart;
+    body("Near").setVelocity({});
+    holder->setActive(false);
+    holder->setActive(true);
+    runUntil(10.0 + 5.8);
+    const Vec3 later = body("Near").velocity();
+    EXPECT_NEAR(first.y / later.y, 2.0f, 0.1f);
+    EXPECT_NEAR(first.z / later.z, 2.0f, 0.1f);
+    EXPECT_THAT(log, IsEmpty());
+}
