@@ -1,0 +1,79 @@
+// The AR scene as shipped, run through the headless runner with the scripted tracker.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "app/Runner.h"
+
+using namespace velmora;
+using ::testing::Contains;
+using ::testing::IsSupersetOf;
+using ::testing::Not;
+
+namespace {
+
+struct ArScene : ::testing::Test {
+    std::ostringstream out;
+    Transcript transcript{out};
+    std::unique_ptr<App> app;
+
+    std::vector<std::string> run(const std::string& scenario) {
+        AppOptions options;
+        options.dataDir = VELMORA_SOURCE_DIR;
+        app = std::make_unique<App>(options, App::Mode::Headless, transcript.observers());
+        Runner runner(*app, transcript, RunOptions{});
+        EXPECT_EQ(runner.runText("load AR\n" + scenario), 0) << out.str();
+        return transcript.lines();
+    }
+};
+
+}  // namespace
+
+TEST_F(ArScene, HoldsEveryTargetOfTheMission) {
+    const auto lines = run("targets\n");
+    std::vector<std::string> expected;
+    for (const char* name : {"Card_Torvin", "Card_Yorra", "Card_Dravel", "Card_Losira", "Card_OrrinVasko",
+                             "Card_Fenwix", "Card_Marisel", "Card_Ulvo", "Brochure_Quellon", "Brochure_Vantor",
+                             "Brochure_Brisko", "Brochure_Kelvaro", "Poster_Misc", "Flyer_None"}) {
+        expected.push_back(std::string("target: ") + name + " content/targets/" + name + ".jpg");
+    }
+    EXPECT_THAT(lines, IsSupersetOf(expected));
+}
+
+TEST_F(ArScene, ABusinessCardPlaysItsClipAndFreesItsButtonsAfterTheDelay) {
+    const auto lines = run(R"(track Card_Yorra 3
+frames 1
+get Card_Yorra/Canvas enabled
+get Card_Yorra/Canvas/Button_Telephone interactable
+seconds 2.1
+get Card_Yorra/Canvas/Button_Telephone interactable
+get Card_Yorra/Animation BakedClip.frame
+track Card_Yorra 0
+frames 1
+get Card_Yorra/Canvas enabled
+get Card_Yorra/Animation BakedClip.frame
+)");
+    EXPECT_THAT(lines, IsSupersetOf({"log: Trackable Card_Yorra found", "stat: Card_Yorra Loaded"}));
+    const std::vector<std::string> tail(lines.end() - 7, lines.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"value: true", "value: false", "value: true", "value: 3",
+                                              "log: Trackable Card_Yorra lost", "value: false", "value: 0"}));
+}
+
+TEST_F(ArScene, BrochuresOpenTheirVideosAndShowTheirModelsWhileTheFlyerRecordsNothing) {
+    const auto lines = run(R"(get Brochure_Brisko/ModelHolder activeSelf
+track Brochure_Brisko 2
+track Flyer_None 2
+frames 1
+get Brochure_Brisko/ModelHolder activeSelf
+get Brochure_Brisko/VideoSurface VideoTexturePlayer.fileName
+track Brochure_Brisko 1
+frames 1
+get Brochure_Brisko/ModelHolder activeSelf
+)");
+    EXPECT_THAT(lines, IsSupersetOf({"value: false", "stat: Brochure_Brisko Loaded", "value: true",
+                                     "value: content/video/ramp.mp4", "value: false"}));
+    EXPECT_THAT(lines, Contains("log: Trackable Flyer_None found"));
+    EXPECT_THAT(lines, Not(Contains("stat: Flyer_None Loaded")));
+    EXPECT_THAT(lines, Not(Contains(::testing::HasSubstr("lost"))));
+}
