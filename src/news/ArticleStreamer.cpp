@@ -74,12 +74,16 @@ void ArticleStreamer::showPicture(int k) {
 
 RawImage& ArticleStreamer::picture() const {
     SceneObject& holder = need(ImageHolder, "ImageHolder");
-    return need(holder.get<RawImage>(), holder.path() + " RawImage");
+    RawImage* image = holder.get<RawImage>();
+    if (image == nullptr) throw Error(holder.path() + " has no RawImage");
+    return *image;
 }
 
 Text& ArticleStreamer::caption() const {
     SceneObject& holder = need(ImageHolder, "ImageHolder");
-    return need(holder.findInTree<Text>(), holder.path() + " caption Text");
+    Text* text = holder.findInTree<Text>();
+    if (text == nullptr) throw Error(holder.path() + " has no caption Text");
+    return *text;
 }
 
 void ArticleStreamer::describe(TypeBuilder<ArticleStreamer>& t) {

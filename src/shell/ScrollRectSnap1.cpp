@@ -13,11 +13,6 @@ namespace {
 
 constexpr int kCategories = 5;
 
-RawImage& pictureOf(const Button* button) {
-    const Button& b = need(button, "bttn entry");
-    return need(b.object().findInTree<RawImage>(), b.object().path() + " picture");
-}
-
 }  // namespace
 
 void ScrollRectSnap1::CheckState() {
@@ -25,15 +20,25 @@ void ScrollRectSnap1::CheckState() {
     if (selected < 0 || selected >= kCategories) return;
     const std::array<const std::vector<TexturePtr>*, kCategories> pictures{&imgAugmentedReality, &imgServices,
                                                                            &imgAboutUs, &imgContactUs, &imgLatestNews};
-    RawImage& chosen = pictureOf(at(bttn, selected, "bttn"));
+    // Each button's picture is looked up when first needed, in the order the steps use it.
+    std::array<RawImage*, kCategories> found{};
+    auto pictureOf = [&](int j) -> RawImage& {
+        if (found[j] == nullptr) {
+            const Button& button = need(at(bttn, j, "bttn"), "bttn entry");
+            found[j] = button.object().findInTree<RawImage>();
+            if (found[j] == nullptr) throw Error(button.object().path() + " has no RawImage");
+        }
+        return *found[j];
+    };
+    RawImage& chosen = pictureOf(selected);
     chosen.texture = at(*pictures[selected], 1, "selected picture");
     chosen.color = Color{1, 1, 1, 1};
     for (int j = 0; j < kCategories; ++j) {
-        if (j != selected) pictureOf(at(bttn, j, "bttn")).texture = at(*pictures[j], 0, "normal picture");
+        if (j != selected) pictureOf(j).texture = at(*pictures[j], 0, "normal picture");
     }
     const Color tint = blueTint.toFloat();
     for (int j = 0; j < kCategories; ++j) {
-        if (j != selected) pictureOf(at(bttn, j, "bttn")).color = tint;
+        if (j != selected) pictureOf(j).color = tint;
     }
 }
 

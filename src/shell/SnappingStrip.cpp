@@ -18,7 +18,9 @@ constexpr float kWrapBound = 1200;
 
 RectTransform& rectOf(const Button* button) {
     const Button& b = need(button, "bttn entry");
-    return need(b.object().get<RectTransform>(), b.object().path() + " RectTransform");
+    RectTransform* rect = b.object().get<RectTransform>();
+    if (rect == nullptr) throw Error(b.object().path() + " has no RectTransform");  // named only when missing
+    return *rect;
 }
 
 }  // namespace
