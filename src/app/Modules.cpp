@@ -2,12 +2,15 @@
 
 #include "ar/ArComponents.h"
 #include "contact/ContactComponents.h"
+#include "news/NewsComponents.h"
 #include "platform/anim/AnimComponents.h"
 #include "platform/audio/AudioComponents.h"
 #include "platform/clips/ClipComponents.h"
+#include "platform/net/NetworkSettings.h"
 #include "platform/physics/PhysicsComponents.h"
 #include "platform/render/RenderComponents.h"
 #include "platform/stats/StatsSettings.h"
+#include "platform/system/SystemSettings.h"
 #include "platform/tracking/TrackingComponents.h"
 #include "platform/ui/UiComponents.h"
 #include "platform/video/VideoComponents.h"
@@ -27,6 +30,7 @@ void registerAllComponents(ComponentRegistry& registry) {
     registerVideoComponents(registry);
     registerPhysicsComponents(registry);
     registerShellComponents(registry);
+    registerNewsComponents(registry);
     registerArComponents(registry);
     registerContactComponents(registry);
 }
@@ -34,6 +38,9 @@ void registerAllComponents(ComponentRegistry& registry) {
 void declareAllSettings(SettingsSchema& schema) {
     declareLinkSettings(schema);
     declareStatsSettings(schema);
+    declareNewsSettings(schema);
+    declareNetworkSettings(schema);
+    declareSystemSettings(schema);
     declareMailSettings(schema);
 }
 

@@ -5,6 +5,7 @@
 #include "shell/GoToSceneScript.h"
 #include "shell/InternetAccess.h"
 #include "shell/MeetTheTeam.h"
+#include "shell/MenuManager.h"
 #include "shell/ScrollRectSnap.h"
 #include "shell/ScrollRectSnap1.h"
 #include "shell/TargetButtonEvents.h"
@@ -12,6 +13,7 @@
 namespace velmora {
 
 void registerShellComponents(ComponentRegistry& registry) {
+    registry.add<MenuManager>();
     registry.add<ARSceneManager>();
     registry.add<GoToSceneScript>();
     registry.add<InternetAccess>();

@@ -1,0 +1,10 @@
+#pragma once
+#include "config/Settings.h"
+#include "platform/core/Registry.h"
+
+namespace velmora {
+// The news area's components: the article downloader and the picture carousels.
+void registerNewsComponents(ComponentRegistry& registry);
+// news.text_url: the base address of the six article files and pictures.
+void declareNewsSettings(SettingsSchema& schema);
+}  // namespace velmora

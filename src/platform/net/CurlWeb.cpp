@@ -1,0 +1,143 @@
+#include "platform/net/CurlWeb.h"
+
+#include "platform/core/Error.h"
+#include "platform/net/WebResults.h"
+
+namespace velmora {
+
+struct CurlWeb::Transfer {
+    WebRequestHandle request;
+    bool picture = false;
+    std::string body;
+    char error[CURL_ERROR_SIZE] = {};
+};
+
+namespace {
+
+std::size_t collect(char* data, std::size_t size, std::size_t count, void* body) {
+    static_cast<std::string*>(body)->append(data, size * count);
+    return size * count;
+}
+
+}  // namespace
+
+CurlWeb::CurlWeb(CurlWebOptions options) : options_(std::move(options)) {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    multi_ = curl_multi_init();
+    if (multi_ == nullptr) throw Error("the web client could not start");
+    decoder_ = std::thread([this] { decodeLoop(); });
+}
+
+CurlWeb::~CurlWeb() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_one();
+    decoder_.join();
+    for (auto& [easy, transfer] : transfers_) {
+        curl_multi_remove_handle(multi_, easy);
+        curl_easy_cleanup(easy);
+    }
+    curl_multi_cleanup(multi_);
+    curl_global_cleanup();
+}
+
+WebRequestHandle CurlWeb::getText(const std::string& url) { return start(url, false); }
+WebRequestHandle CurlWeb::getPicture(const std::string& url) { return start(url, true); }
+
+WebRequestHandle CurlWeb::start(const std::string& url, bool picture) {
+    auto transfer = std::make_unique<Transfer>();
+    transfer->request = std::make_shared<WebRequest>(url);
+    transfer->picture = picture;
+    CURL* easy = curl_easy_init();
+    if (easy == nullptr) throw Error("the web client could not start a request for " + url);
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,file");
+    // A server's redirect may lead to another web address, never into the local files.
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, options_.connectTimeoutSeconds);
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT, options_.timeoutSeconds);
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, options_.userAgent.c_str());
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, collect);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer->body);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->error);
+    if (curl_multi_add_handle(multi_, easy) != CURLM_OK) {
+        curl_easy_cleanup(easy);
+        throw Error("the web client could not queue a request for " + url);
+    }
+    WebRequestHandle request = transfer->request;
+    transfers_.emplace(easy, std::move(transfer));
+    return request;
+}
+
+void CurlWeb::poll() {
+    if (!transfers_.empty()) {
+        int running = 0;
+        curl_multi_perform(multi_, &running);
+        int queued = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
+            if (message->msg == CURLMSG_DONE) finishTransfer(message->easy_handle, message->data.result);
+        }
+    }
+    if (decoding_.empty()) return;
+    std::deque<Decoded> ready;
+    {
+        std::lock_guard lock(mutex_);
+        ready.swap(decoded_);
+    }
+    for (Decoded& d : ready) {
+        const auto it = decoding_.find(d.id);
+        finishPicture(*it->second, std::move(d.pixels), true, {});
+        decoding_.erase(it);
+    }
+}
+
+void CurlWeb::finishTransfer(CURL* easy, CURLcode result) {
+    auto node = transfers_.extract(easy);
+    Transfer& t = *node.mapped();
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    curl_multi_remove_handle(multi_, easy);
+    curl_easy_cleanup(easy);
+
+    std::string failure;
+    if (result != CURLE_OK) {
+        failure = t.error[0] != '\0' ? t.error : curl_easy_strerror(result);
+    } else if (status >= 400) {
+        failure = "HTTP " + std::to_string(status);
+    }
+    if (!t.picture) {
+        finishText(*t.request, std::move(t.body), failure.empty(), std::move(failure));
+    } else if (!failure.empty()) {
+        finishPicture(*t.request, std::nullopt, false, std::move(failure));
+    } else {
+        const std::uint64_t id = nextJob_++;
+        decoding_.emplace(id, t.request);
+        {
+            std::lock_guard lock(mutex_);
+            jobs_.emplace_back(id, std::move(t.body));
+        }
+        wake_.notify_one();
+    }
+}
+
+void CurlWeb::decodeLoop() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+        if (stopping_) return;
+        auto [id, bytes] = std::move(jobs_.front());
+        jobs_.pop_front();
+        lock.unlock();
+        std::optional<Pixels> pixels = tryDecodePicture(bytes);
+        lock.lock();
+        decoded_.push_back({id, std::move(pixels)});
+    }
+}
+
+}  // namespace velmora

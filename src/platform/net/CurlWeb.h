@@ -1,0 +1,69 @@
+#pragma once
+// Web requests over libcurl's multi interface. One multi handle keeps the connections to
+// each host alive between requests; poll(), called once a frame from the frame loop's
+// asynchronous phase, moves every transfer on without waiting and hands finished
+// requests back. Pictures are decoded on a worker thread and handed back by poll() too.
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include <curl/curl.h>
+
+#include "platform/net/Web.h"
+
+namespace velmora {
+
+struct CurlWebOptions {
+    long connectTimeoutSeconds = 15;
+    long timeoutSeconds = 60;  // a whole transfer, after which it counts as failed
+    std::string userAgent = "Velmora";
+};
+
+class CurlWeb final : public Web {
+public:
+    explicit CurlWeb(CurlWebOptions options = {});
+    ~CurlWeb() override;
+    CurlWeb(const CurlWeb&) = delete;
+    CurlWeb& operator=(const CurlWeb&) = delete;
+
+    WebRequestHandle getText(const std::string& url) override;
+    WebRequestHandle getPicture(const std::string& url) override;
+
+    // Main thread only; never blocks.
+    void poll();
+    // Requests sent and not yet handed back.
+    [[nodiscard]] std::size_t pending() const { return transfers_.size() + decoding_.size(); }
+
+private:
+    struct Transfer;
+    struct Decoded {
+        std::uint64_t id;
+        std::optional<Pixels> pixels;
+    };
+
+    WebRequestHandle start(const std::string& url, bool picture);
+    void finishTransfer(CURL* easy, CURLcode result);
+    void decodeLoop();
+
+    CurlWebOptions options_;
+    CURLM* multi_ = nullptr;
+    std::map<CURL*, std::unique_ptr<Transfer>> transfers_;  // by easy handle
+    std::map<std::uint64_t, WebRequestHandle> decoding_;    // by job id; main thread only
+    std::uint64_t nextJob_ = 1;
+
+    // The decoding thread's in and out trays.
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::pair<std::uint64_t, std::string>> jobs_;
+    std::deque<Decoded> decoded_;
+    bool stopping_ = false;
+    std::thread decoder_;
+};
+
+}  // namespace velmora

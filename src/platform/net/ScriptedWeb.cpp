@@ -1,0 +1,28 @@
+#include "platform/net/ScriptedWeb.h"
+
+#include <utility>
+
+#include "platform/net/WebResults.h"
+
+namespace velmora {
+
+WebRequestHandle ScriptedWeb::queue(const std::string& url, bool picture) {
+    auto request = std::make_shared<WebRequest>(url);
+    pending_.push_back({request, picture});
+    return request;
+}
+
+void ScriptedWeb::poll() {
+    for (Pending& p : std::exchange(pending_, {})) {
+        const auto it = bodies_.find(p.request->url());
+        const bool found = it != bodies_.end();
+        const std::string failure = found ? "" : "HTTP 404";
+        if (!p.picture) {
+            finishText(*p.request, found ? it->second : "", found, failure);
+        } else {
+            finishPicture(*p.request, found ? tryDecodePicture(it->second) : std::nullopt, found, failure);
+        }
+    }
+}
+
+}  // namespace velmora

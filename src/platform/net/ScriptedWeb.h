@@ -1,0 +1,35 @@
+#pragma once
+// A web backend for tests: answers from a table of bodies by address. A request finishes
+// at the first poll() after it was sent, so each one takes one frame service call; an
+// address not in the table fails (empty text, the failed-load picture).
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/net/Web.h"
+
+namespace velmora {
+
+class ScriptedWeb final : public Web {
+public:
+    void serve(const std::string& url, std::string body) { bodies_[url] = std::move(body); }
+
+    WebRequestHandle getText(const std::string& url) override { return queue(url, false); }
+    WebRequestHandle getPicture(const std::string& url) override { return queue(url, true); }
+
+    // Finishes every request sent so far; pictures are decoded here, on the caller's thread.
+    void poll();
+    [[nodiscard]] std::size_t pending() const { return pending_.size(); }
+
+private:
+    struct Pending {
+        WebRequestHandle request;
+        bool picture;
+    };
+    WebRequestHandle queue(const std::string& url, bool picture);
+
+    std::map<std::string, std::string> bodies_;
+    std::vector<Pending> pending_;
+};
+
+}  // namespace velmora
