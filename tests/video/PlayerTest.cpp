@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "platform/core/Engine.h"
 #include "platform/core/Scene.h"
@@ -260,4 +261,17 @@ TEST_F(EnginePlayer, AFileThatFailsToOpenIsNeverPrepared) {
     EXPECT_FALSE(player->isPrepared());
     EXPECT_THAT(lines,
                 ElementsAre("VideoPlayer: cannot open video content/video/painting.mp4: No such file or directory"));
+}
+
+TEST(FfmpegStream, ReleasingAStreamThatDecodedAheadEndsItsThread) {
+    FfmpegVideoService ffmpeg{{.dataDir = VELMORA_SOURCE_DIR, .queuedFrames = 2}};
+    for (int round = 0; round < 20; ++round) {
+        auto stream = ffmpeg.open("content/video/testsrc.mp4", 0, true);
+        if (round % 2 == 0) continue;  // released while still opening
+        while (stream->status() == VideoStream::Status::Opening) std::this_thread::yield();
+        ASSERT_EQ(stream->status(), VideoStream::Status::Open);
+        EXPECT_EQ(stream->info().width, 320);
+        EXPECT_TRUE(stream->frameAt(0.0));
+        // The decoder now waits on a full queue; releasing the stream must wake and join it.
+    }
 }
