@@ -104,7 +104,10 @@ void FormSubmit::describe(TypeBuilder<FormSubmit>& t) {
         .field("EmailInput", &FormSubmit::EmailInput)
         .field("MessageInput", &FormSubmit::MessageInput)
         .field("buttonSend", &FormSubmit::buttonSend)
-        .action("SubmitDetails", &FormSubmit::SubmitDetails);
+        .action("SubmitDetails", &FormSubmit::SubmitDetails)
+        .action("LaunchContact", &FormSubmit::LaunchContact)
+        .action("LaunchEmail", &FormSubmit::LaunchEmail)
+        .action("LaunchCall", &FormSubmit::LaunchCall);
 }
 
 }  // namespace velmora

@@ -6,6 +6,7 @@
 #include "platform/core/Registry.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Widgets.h"
+#include "shell/Links.h"
 
 namespace velmora {
 
@@ -19,6 +20,11 @@ public:
 
     // Bound to buttonSend.
     void SubmitDetails();
+
+    // Link buttons beside the form; the same addresses as the menu's.
+    void LaunchContact() { openLink(*this, Link::ContactPage); }
+    void LaunchEmail() { openLink(*this, Link::SalesMail); }
+    void LaunchCall() { openLink(*this, Link::CompanyCall); }
 
     static void describe(TypeBuilder<FormSubmit>& t);
 
