@@ -16,6 +16,7 @@ SceneFiles::SceneFiles() : assets(kGfxDir, decodeImageFile) {
     registerUiComponents(registry);
     registerRenderComponents(registry);
     registerTrackingComponents(registry);
+    registry.add<Probe>();
 }
 
 Scene& SceneFiles::load(Engine& engine, const std::string& name) {

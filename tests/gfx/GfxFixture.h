@@ -16,6 +16,18 @@ namespace velmora::testing {
 
 inline const std::string kGfxDir = std::string(VELMORA_SOURCE_DIR) + "/tests/gfx";
 
+// Counts the bindings the demo scene calls.
+class Probe : public Component {
+public:
+    int clicks = 0, begins = 0, ends = 0;
+    void Click() { ++clicks; }
+    void Begin() { ++begins; }
+    void End() { ++ends; }
+    static void describe(TypeBuilder<Probe>& t) {
+        t.action("Click", &Probe::Click).action("Begin", &Probe::Begin).action("End", &Probe::End);
+    }
+};
+
 struct SceneFiles {
     ComponentRegistry registry;
     Assets assets;

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "GfxFixture.h"
 #include "platform/core/SceneManager.h"
 #include "platform/gfx/GlContext.h"
 #include "platform/gfx/SceneRenderer.h"
+#include "platform/render/Render.h"
+#include "platform/tracking/ImageTarget.h"
 
 using namespace velmora;
 using namespace velmora::testing;
@@ -34,4 +39,60 @@ TEST_F(Golden, DemoMenu) {
     engine.step(1.0 / 60);
     renderer->draw(scene);
     EXPECT_TRUE(matchesGolden(renderer->readPixels(), "demo-menu"));
+}
+
+namespace {
+
+// A camera picture with a known pattern: a diagonal blue-to-yellow ramp with a grid.
+Pixels knownBackground() {
+    Pixels p{640, 480, std::vector<std::uint8_t>(640 * 480 * 4)};
+    for (int y = 0; y < p.height; ++y) {
+        for (int x = 0; x < p.width; ++x) {
+            std::uint8_t* px = &p.rgba[(static_cast<std::size_t>(y) * p.width + x) * 4];
+            const bool line = x % 80 < 3 || y % 80 < 3;
+            const int t = (x + y) * 255 / (p.width + p.height);
+            px[0] = line ? 255 : static_cast<std::uint8_t>(40 + t * 3 / 4);
+            px[1] = line ? 255 : static_cast<std::uint8_t>(60 + t * 2 / 3);
+            px[2] = line ? 255 : static_cast<std::uint8_t>(200 - t * 2 / 3);
+            px[3] = 255;
+        }
+    }
+    return p;
+}
+
+// A green-screen video frame: a pink disc with a soft rim on studio green.
+Pixels greenScreenFrame() {
+    Pixels p{320, 200, std::vector<std::uint8_t>(320 * 200 * 4)};
+    for (int y = 0; y < p.height; ++y) {
+        for (int x = 0; x < p.width; ++x) {
+            std::uint8_t* px = &p.rgba[(static_cast<std::size_t>(y) * p.width + x) * 4];
+            const double d = std::hypot(x - 160.0, y - 100.0);
+            const double inside = std::clamp((70.0 - d) / 4.0, 0.0, 1.0);
+            px[0] = static_cast<std::uint8_t>(std::lround(inside * 230 + (1 - inside) * 20));
+            px[1] = static_cast<std::uint8_t>(std::lround(inside * 60 + (1 - inside) * 180));
+            px[2] = static_cast<std::uint8_t>(std::lround(inside * 150 + (1 - inside) * 60));
+            px[3] = 255;
+        }
+    }
+    return p;
+}
+
+}  // namespace
+
+TEST_F(Golden, ArTargetWithGreenScreenVideoKeyedOverAKnownBackground) {
+    Scene& scene = files.load(engine, "ArDemo");
+    auto& video = *scene.find("Target/Video")->get<MeshRenderer>();
+    Material& m = video.material();
+    m.setTexture("_MainTex", std::make_shared<Texture>("frame", greenScreenFrame()));
+    m.setColor("_MaskCol", Color32{20, 180, 60, 255}.toFloat());
+    m.setFloat("_Sensitivity", 0.12f);
+    m.setFloat("_Smooth", 0.08f);
+    TargetPose pose;
+    pose.position = {0.01f, 0.0f, -0.2f};
+    pose.rotation = Quat::euler({-25, 15, 5});
+    scene.find("Target")->get<ImageTarget>()->report(TrackingStatus::Tracked, pose);
+    renderer->setCameraImage(std::make_shared<Texture>("camera", knownBackground()));
+    renderer->draw(scene);
+    renderer->setCameraImage(nullptr);
+    EXPECT_TRUE(matchesGolden(renderer->readPixels(), "ar-chroma"));
 }

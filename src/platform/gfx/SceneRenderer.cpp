@@ -258,7 +258,8 @@ struct SceneRenderer::Impl {
 
     struct UiPass {
         glm::mat4 toClip;
-        bool screen = true;  // screen canvases clip with the scissor and snap text to pixels
+        bool screen = true;   // screen canvases clip with the scissor and snap text to pixels
+        float textScale = 1;  // glyph pixels per canvas unit: world canvases draw text finer
     };
 
     TextEntry& textPicture(const std::string& text, int fontSize, bool bold, Color color, HAlign align, int width) {
@@ -296,24 +297,25 @@ struct SceneRenderer::Impl {
         const bool explicitVertical =
             style.alignment.find("top") != std::string::npos || style.alignment.find("bottom") != std::string::npos;
         const VAlign along = explicitVertical ? v : vertical;
-        const int width = std::max(1, static_cast<int>(std::lround(box.width)));
-        const TextEntry& e = textPicture(text, style.fontSize, style.bold, color, h, width);
+        const float k = pass.textScale;
+        const int width = std::max(1, static_cast<int>(std::lround(box.width * k)));
+        const TextEntry& e = textPicture(text, static_cast<int>(std::lround(static_cast<float>(style.fontSize) * k)),
+                                         style.bold, color, h, width);
+        const float height = static_cast<float>(e.height) / k;
         float top = along == VAlign::Top      ? box.y + box.height
-                    : along == VAlign::Bottom ? box.y + static_cast<float>(e.height)
-                                              : box.y + box.height / 2 + static_cast<float>(e.height) / 2;
+                    : along == VAlign::Bottom ? box.y + height
+                                              : box.y + box.height / 2 + height / 2;
         float left = box.x;
         if (pass.screen) {
             top = std::round(top);
             left = std::round(left);
         }
         if (!text.empty()) {
-            drawRect(
-                pass.toClip,
-                {left, top - static_cast<float>(e.height), static_cast<float>(e.width), static_cast<float>(e.height)},
-                e.texture.id(), {1, 1, 1, 1});
+            drawRect(pass.toClip, {left, top - height, static_cast<float>(e.width) / k, height}, e.texture.id(),
+                     {1, 1, 1, 1});
         }
-        const float lineHeight = static_cast<float>(e.lineHeight);
-        return {left + e.caret.x, top - e.caret.y - lineHeight, std::max(2.0f, lineHeight / 14), lineHeight};
+        const float lineHeight = static_cast<float>(e.lineHeight) / k;
+        return {left + e.caret.x / k, top - e.caret.y / k - lineHeight, std::max(2.0f, lineHeight / 14), lineHeight};
     }
 
     void drawInputField(const UiPass& pass, const SceneObject& o, const InputField& field, const Rect& r) {
@@ -467,6 +469,18 @@ struct SceneRenderer::Impl {
         return static_cast<float>(2 * std::atan(std::tan(half) * options.height / pictureHeightOnScreen));
     }
 
+    // Screen pixels per canvas unit around `at`, rounded up to a power of two so that
+    // text pictures stay cached while a target moves a little.
+    [[nodiscard]] float textScaleAt(const glm::mat4& toClip, Vec2 at) const {
+        const Vec2 o = project(toClip, at.x, at.y, options.width, options.height);
+        const Vec2 x = project(toClip, at.x + 1, at.y, options.width, options.height);
+        const Vec2 y = project(toClip, at.x, at.y + 1, options.width, options.height);
+        const float perUnit = std::max(std::hypot(x.x - o.x, x.y - o.y), std::hypot(y.x - o.x, y.y - o.y));
+        float scale = 1;
+        while (scale < perUnit && scale < 32) scale *= 2;
+        return scale;
+    }
+
     void drawArView(const Scene& s) {
         const glm::mat4 screen =
             glm::ortho(0.0f, static_cast<float>(options.width), 0.0f, static_cast<float>(options.height), -1.0f, 1.0f);
@@ -501,7 +515,8 @@ struct SceneRenderer::Impl {
         for (const WorldCanvas& c : canvases) {
             const auto* rect = c.object->get<RectTransform>();
             const Vec2 pivot = rect ? rect->worldPosition() : Vec2{};
-            const UiPass pass{projection * c.model * glm::translate(glm::mat4(1), {-pivot.x, -pivot.y, 0}), false};
+            const glm::mat4 toClip = projection * c.model * glm::translate(glm::mat4(1), {-pivot.x, -pivot.y, 0});
+            const UiPass pass{toClip, false, textScaleAt(toClip, pivot)};
             drawUi(pass, *c.object, {});
         }
         glDepthMask(GL_TRUE);

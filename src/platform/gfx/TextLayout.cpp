@@ -90,8 +90,8 @@ std::pair<HAlign, VAlign> parseAlignment(std::string_view alignment) {
 }
 
 Fonts::Fonts(std::string dir) : dir_(std::move(dir)) {
-    if (TTF_WasInit() == 0 && TTF_Init() != 0)
-        throw Error(std::string("cannot start the font renderer: ") + TTF_GetError());
+    // TTF_Init counts its callers; each Fonts quits once.
+    if (TTF_Init() != 0) throw Error(std::string("cannot start the font renderer: ") + TTF_GetError());
 }
 
 Fonts::~Fonts() {

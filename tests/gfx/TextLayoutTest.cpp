@@ -1,0 +1,81 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "GfxFixture.h"
+#include "platform/gfx/GlContext.h"
+#include "platform/gfx/SceneRenderer.h"
+#include "platform/gfx/TextLayout.h"
+
+using namespace velmora;
+using ::testing::ElementsAre;
+
+namespace {
+const Color kBase{0.1f, 0.1f, 0.1f, 1};
+const Color kRed{1, 0, 0, 1};
+const Color kGreen{0, 128 / 255.0f, 0, 1};
+}  // namespace
+
+TEST(RichText, ColourTagsBecomeRunsAndAnythingElseStaysText) {
+    EXPECT_THAT(parseRichText("<color=#ff0000ff>Name is missing!</color>", kBase),
+                ElementsAre(TextRun{"Name is missing!", kRed}));
+    EXPECT_THAT(parseRichText("a <color=#ff0000>b <color=#008000ff>c</color> d</color> e", kBase),
+                ElementsAre(TextRun{"a ", kBase}, TextRun{"b ", kRed}, TextRun{"c", kGreen}, TextRun{" d", kRed},
+                            TextRun{" e", kBase}));
+    // Not colour tags: shown as written.
+    EXPECT_THAT(parseRichText("<color=#zz0000ff>x</color> 1 < 2 <b>", kBase),
+                ElementsAre(TextRun{"<color=#zz0000ff>x</color> 1 < 2 <b>", kBase}));
+    // An unclosed tag colours the rest.
+    EXPECT_THAT(parseRichText("<color=#ff0000ff>rest", kBase), ElementsAre(TextRun{"rest", kRed}));
+}
+
+TEST(Alignment, ReadsHorizontalAndOptionalVerticalWords) {
+    EXPECT_EQ(parseAlignment("left"), std::make_pair(HAlign::Left, VAlign::Middle));
+    EXPECT_EQ(parseAlignment("center"), std::make_pair(HAlign::Center, VAlign::Middle));
+    EXPECT_EQ(parseAlignment("top right"), std::make_pair(HAlign::Right, VAlign::Top));
+    EXPECT_EQ(parseAlignment("bottom center"), std::make_pair(HAlign::Center, VAlign::Bottom));
+}
+
+TEST(VideoDriver, EnvironmentChoosesTheDriver) {
+    EXPECT_EQ(chooseVideoDriver("x11", nullptr, nullptr), "x11");
+    EXPECT_EQ(chooseVideoDriver("offscreen", ":0", nullptr), "offscreen");
+    EXPECT_EQ(chooseVideoDriver(nullptr, ":0", nullptr), "");
+    EXPECT_EQ(chooseVideoDriver("", nullptr, "wayland-0"), "");
+    EXPECT_EQ(chooseVideoDriver(nullptr, "", ""), "offscreen");
+}
+
+namespace {
+
+// Rows of the picture that hold any ink.
+int inkedLines(const TextPicture& p) {
+    int lines = 0;
+    for (int line = 0; line * p.lineHeight < p.pixels.height; ++line) {
+        bool ink = false;
+        for (int y = line * p.lineHeight; y < (line + 1) * p.lineHeight && !ink; ++y) {
+            for (int x = 0; x < p.pixels.width && !ink; ++x) ink = p.pixels.rgba[(y * p.pixels.width + x) * 4 + 3] > 0;
+        }
+        lines += ink;
+    }
+    return lines;
+}
+
+}  // namespace
+
+TEST(TextPictures, WrapAtWordsInsideTheWidthAndKeepLineFeeds) {
+    Fonts fonts(RendererOptions{}.fontDir);
+    const std::vector<TextRun> words{{"Latest news from the studio", kBase}};
+    const TextPicture wide = fonts.render(words, 40, false, HAlign::Left, 2000);
+    const TextPicture narrow = fonts.render(words, 40, false, HAlign::Left, 300);
+    EXPECT_EQ(wide.pixels.height, wide.lineHeight);
+    EXPECT_EQ(narrow.pixels.width, 300);
+    EXPECT_GE(narrow.pixels.height / narrow.lineHeight, 2);
+    EXPECT_EQ(inkedLines(narrow), narrow.pixels.height / narrow.lineHeight);
+    // A word wider than the line is cut, never drawn past the edge.
+    const TextPicture cut = fonts.render({{"Supercalifragilistic", kBase}}, 40, false, HAlign::Left, 120);
+    EXPECT_GE(cut.pixels.height / cut.lineHeight, 3);
+    const TextPicture feeds = fonts.render({{"a\n\nb", kBase}}, 40, false, HAlign::Left, 400);
+    EXPECT_EQ(feeds.pixels.height, 3 * feeds.lineHeight);
+    EXPECT_EQ(inkedLines(feeds), 2);
+    // The caret follows the last character, on the last line.
+    EXPECT_GT(feeds.caret.x, 0);
+    EXPECT_EQ(feeds.caret.y, 2.0f * feeds.lineHeight);
+}

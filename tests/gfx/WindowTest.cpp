@@ -1,0 +1,216 @@
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "GfxFixture.h"
+#include "platform/core/SceneManager.h"
+#include "platform/gfx/Window.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Widgets.h"
+
+using namespace velmora;
+using namespace velmora::testing;
+
+namespace {
+
+// Drives a hidden window with synthetic SDL events, as a visitor's mouse would.
+struct WindowDriving : ::testing::Test {
+    Engine engine;
+    SceneFiles files;
+    std::unique_ptr<Window> window;
+    struct Report {
+        std::string name;
+        TrackingStatus status;
+        TargetPose pose;
+    };
+    std::vector<Report> reports;
+
+    WindowDriving() {
+        WindowOptions options;
+        options.context.visible = false;
+        options.renderer.dataDir = kGfxDir;
+        options.reportTracking = [this](const std::string& name, TrackingStatus status, const TargetPose& pose) {
+            reports.push_back({name, status, pose});
+        };
+        window = Window::open(options);
+    }
+    Scene& show(const std::string& name) {
+        Scene& scene = files.load(engine, name);
+        frame();
+        return scene;
+    }
+    void frame() {
+        engine.step(1.0 / 60);
+        window->draw(engine);
+    }
+    // A point in canvas units as the window sees it (top-left origin, window pixels).
+    [[nodiscard]] SDL_Point at(Vec2 canvas) const {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window->context().window(), &w, &h);
+        const float scale = static_cast<float>(w) / 1080.0f;
+        return {static_cast<int>(canvas.x * scale), static_cast<int>((1920.0f - canvas.y) * scale)};
+    }
+    [[nodiscard]] Vec2 centre(const Scene& scene, const std::string& path) const {
+        const Rect r = scene.find(path)->get<RectTransform>()->worldRect();
+        return {r.x + r.width / 2, r.y + r.height / 2};
+    }
+    void push(SDL_Event e) {
+        SDL_PushEvent(&e);
+        window->pumpEvents(engine);
+    }
+    void mouse(Uint32 type, Vec2 canvas) {
+        SDL_Event e{};
+        e.type = type;
+        const SDL_Point p = at(canvas);
+        if (type == SDL_MOUSEMOTION) {
+            e.motion.x = p.x;
+            e.motion.y = p.y;
+            e.motion.state = SDL_BUTTON_LMASK;
+        } else {
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.x = p.x;
+            e.button.y = p.y;
+        }
+        push(e);
+    }
+    void click(Vec2 canvas) {
+        mouse(SDL_MOUSEBUTTONDOWN, canvas);
+        mouse(SDL_MOUSEBUTTONUP, canvas);
+        frame();
+    }
+    void type(const char* text) {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        std::strncpy(e.text.text, text, sizeof e.text.text - 1);
+        push(e);
+    }
+    void key(SDL_Keycode sym, Uint16 mod = KMOD_NONE) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = sym;
+        e.key.keysym.mod = mod;
+        push(e);
+    }
+};
+
+}  // namespace
+
+TEST_F(WindowDriving, ClicksPressOnlyVisibleInteractableButtonsAndDragsMoveTheStrip) {
+    Scene& scene = show("Demo");
+    Probe& probe = *scene.find("Probe")->get<Probe>();
+
+    click(centre(scene, "Canvas/Strip/Content/Btn Plain"));
+    EXPECT_EQ(probe.clicks, 1);
+    EXPECT_EQ(scene.selected(), scene.find("Canvas/Strip/Content/Btn Plain"));
+
+    // Held down, a button shows its pressed look; released elsewhere, it is not pressed.
+    scene.select(nullptr);
+    mouse(SDL_MOUSEBUTTONDOWN, centre(scene, "Canvas/Form/Send"));
+    frame();
+    EXPECT_EQ(window->input().pressed(), scene.find("Canvas/Form/Send"));
+    mouse(SDL_MOUSEBUTTONUP, centre(scene, "Canvas/Header"));
+    EXPECT_EQ(scene.selected(), nullptr);
+
+    // The disabled button and the panel below the strip take no presses.
+    scene.select(nullptr);
+    click(centre(scene, "Canvas/Strip/Content/Btn Off") - Vec2{150, 0});
+    click(centre(scene, "Canvas/Form"));
+    EXPECT_EQ(scene.selected(), nullptr);
+
+    // A drag that starts on a button moves the strip under the pointer and presses nothing.
+    auto& content = *scene.find("Canvas/Strip/Content")->get<RectTransform>();
+    const float before = content.anchoredPosition.x;
+    const Vec2 start = centre(scene, "Canvas/Strip/Content/Btn Pictures");
+    mouse(SDL_MOUSEBUTTONDOWN, start);
+    for (int i = 1; i <= 6; ++i) {
+        mouse(SDL_MOUSEMOTION, start - Vec2{50.0f * static_cast<float>(i), 0});
+        frame();
+    }
+    EXPECT_EQ(probe.begins, 1);
+    EXPECT_EQ(probe.ends, 0);
+    mouse(SDL_MOUSEBUTTONUP, start - Vec2{300, 0});
+    EXPECT_EQ(probe.ends, 1);
+    EXPECT_NEAR(content.anchoredPosition.x, before - 300, 4);  // window pixels are two canvas units
+    EXPECT_EQ(scene.selected(), nullptr);
+    EXPECT_EQ(probe.clicks, 1);
+}
+
+TEST_F(WindowDriving, TypingEditsTheFocusedFieldOnly) {
+    Scene& scene = show("Demo");
+    auto& name = *scene.find("Canvas/Form/Name")->get<InputField>();
+    auto& email = *scene.find("Canvas/Form/Email")->get<InputField>();
+    type("ignored");  // nothing has the focus yet
+    click(centre(scene, "Canvas/Form/Name"));
+    ASSERT_EQ(window->input().focused(), &name);
+    type("Ada Lovelac\xC3\xA9");
+    key(SDLK_BACKSPACE);
+    SDL_SetClipboardText(" Jr");
+    key(SDLK_v, KMOD_LCTRL);
+    EXPECT_EQ(name.text, "Ada Lovelac Jr");
+    key(SDLK_RETURN);  // a single-line field takes no line feed
+    EXPECT_EQ(name.text, "Ada Lovelac Jr");
+
+    click(centre(scene, "Canvas/Form/Message"));
+    key(SDLK_RETURN);
+    type("Thanks");
+    EXPECT_EQ(scene.find("Canvas/Form/Message")->get<InputField>()->text,
+              "Hello,\nwe would like an app for our brochure.\nThanks");
+
+    click(centre(scene, "Canvas/Header"));  // a click elsewhere ends the focus
+    EXPECT_EQ(window->input().focused(), nullptr);
+    type("x");
+    EXPECT_EQ(email.text, "ada@example.org");
+    EXPECT_EQ(name.text, "Ada Lovelac Jr");
+}
+
+TEST_F(WindowDriving, WithoutACameraKeysAndTheListSwitchTargetsAndEscapeQuits) {
+    Scene& scene = show("ArDemo");
+    key(SDLK_1);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].name, "Demo");
+    EXPECT_EQ(reports[0].status, TrackingStatus::Tracked);
+    EXPECT_LT(reports[0].pose.position.z, -0.05f);  // in front of the viewer
+    scene.find("Target")->get<ImageTarget>()->report(reports[0].status, reports[0].pose);
+    frame();
+    key(SDLK_1);  // found: the key loses it again
+    EXPECT_EQ(reports.back().status, TrackingStatus::NoPose);
+
+    // The on-screen list: the second row is the second target.
+    const auto& regions = window->renderer().hitRegions();
+    const auto row = std::find_if(regions.begin(), regions.end(), [](const HitRegion& r) {
+        return r.kind == HitRegion::Kind::TargetRow && r.row == 1;
+    });
+    ASSERT_NE(row, regions.end());
+    click({(row->corners[0].x + row->corners[2].x) / 2, (row->corners[0].y + row->corners[2].y) / 2});
+    EXPECT_EQ(reports.back().name, "Lost");
+    EXPECT_EQ(reports.back().status, TrackingStatus::Tracked);
+
+    EXPECT_TRUE(window->pumpEvents(engine));
+    key(SDLK_ESCAPE);
+    EXPECT_FALSE(window->pumpEvents(engine));
+}
+
+// The window path on a real X server: run under `xvfb-run` (CTest does); skipped elsewhere.
+TEST(WindowSmoke, DrawsTheSamePixelsInAnX11Window) {
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (std::getenv("DISPLAY") == nullptr || (driver != nullptr && *driver != '\0')) {
+        GTEST_SKIP() << "needs an X display and no SDL_VIDEODRIVER";
+    }
+    WindowOptions options;
+    options.renderer.dataDir = kGfxDir;
+    auto window = Window::open(options);
+    EXPECT_EQ(window->context().driver(), "x11");
+    Engine engine;
+    SceneFiles files;
+    files.load(engine, "Demo");
+    engine.step(1.0 / 60);
+    window->draw(engine);
+    EXPECT_TRUE(matchesGolden(window->readPixels(), "demo-menu"));
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    EXPECT_FALSE(window->pumpEvents(engine));
+}
