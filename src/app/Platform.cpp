@@ -6,9 +6,14 @@
 #include "platform/core/Error.h"
 #include "platform/mail/RecordingMailer.h"
 #include "platform/mail/SmtpMailer.h"
+#include "platform/net/CurlWeb.h"
+#include "platform/net/Reachability.h"
+#include "platform/net/RecordingWeb.h"
 #include "platform/physics/Physics.h"
 #include "platform/stats/CollectorStats.h"
 #include "platform/stats/TranscriptStats.h"
+#include "platform/system/RecordingUrlOpener.h"
+#include "platform/system/SpawnUrlOpener.h"
 #include "platform/tracking/ScriptedTrackerBackend.h"
 #include "platform/tracking/Tracker.h"
 #include "platform/video/FfmpegVideo.h"
@@ -21,6 +26,11 @@ struct Platform::Backends {
     std::unique_ptr<AudioOutput> audio;
     std::unique_ptr<Stats> stats;
     std::unique_ptr<Mailer> mailer;
+    InterfaceNetwork machineNetwork;
+    std::unique_ptr<NetworkOverride> network;
+    std::unique_ptr<CurlWeb> curl;
+    std::unique_ptr<RecordingWeb> web;
+    std::unique_ptr<UrlOpener> opener;
     ScriptedTrackerBackend scriptedTracker;
     std::unique_ptr<Tracker> tracker;
     std::unique_ptr<FfmpegVideoService> video;
@@ -59,6 +69,12 @@ std::unique_ptr<Mailer> makeMailer(App::Mode mode, const Settings& settings, Eng
     return recording;
 }
 
+// The runner records each address it would open; the window hands it to the system.
+std::unique_ptr<UrlOpener> makeOpener(App::Mode mode, const Settings& settings, const Observers& observers) {
+    if (mode == App::Mode::Headless) return std::make_unique<RecordingUrlOpener>(observers.urlOpened);
+    return std::make_unique<SpawnUrlOpener>(SpawnUrlOpenerOptions{settings.text("system.url_opener")});
+}
+
 }  // namespace
 
 Platform::Platform(App& app, App::Mode mode, const Observers& observers) : backends_(std::make_unique<Backends>()) {
@@ -72,6 +88,16 @@ Platform::Platform(App& app, App::Mode mode, const Observers& observers) : backe
     services.provide<Stats>(*b.stats);
     b.mailer = makeMailer(mode, app.settings(), engine, observers);
     services.provide<Mailer>(*b.mailer);
+    b.network = std::make_unique<NetworkOverride>(b.machineNetwork, app.settings().text("network.reachability"));
+    services.provide<Network>(*b.network);
+    // The runner lets each frame wait for the responses in flight, so that its transcript
+    // follows the fixed clock.
+    b.curl = std::make_unique<CurlWeb>(CurlWebOptions{.waitForResponses = mode == App::Mode::Headless});
+    b.web = std::make_unique<RecordingWeb>(*b.curl, observers.requestSent);
+    services.provide<Web>(*b.web);
+    engine.addFrameService(Engine::Phase::Async, [curl = b.curl.get()] { curl->poll(); });
+    b.opener = makeOpener(mode, app.settings(), observers);
+    services.provide<UrlOpener>(*b.opener);
     // The runner waits for each video frame, so that its transcript follows the fixed clock.
     b.video = std::make_unique<FfmpegVideoService>(
         FfmpegVideoOptions{.dataDir = app.dataDir(), .waitForFrames = mode == App::Mode::Headless});
@@ -84,9 +110,7 @@ Platform::Platform(App& app, App::Mode mode, const Observers& observers) : backe
 
 Platform::~Platform() = default;
 
-void Platform::setReachability(const std::string& mode) {
-    throw Error("network " + mode + ": reachability cannot be set in this build");
-}
+void Platform::setReachability(const std::string& mode) { backends_->network->setMode(mode); }
 
 void Platform::reportTracking(const std::string& targetName, int status) {
     backends_->scriptedTracker.set(targetName, trackingStatusFromInt(status));

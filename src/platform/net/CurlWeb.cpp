@@ -76,18 +76,34 @@ WebRequestHandle CurlWeb::start(const std::string& url, bool picture) {
 }
 
 void CurlWeb::poll() {
-    if (!transfers_.empty()) {
-        int running = 0;
-        curl_multi_perform(multi_, &running);
-        int queued = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
-            if (message->msg == CURLMSG_DONE) finishTransfer(message->easy_handle, message->data.result);
+    for (;;) {
+        advance();
+        handBackDecoded(false);
+        if (!options_.waitForResponses || pending() == 0) return;
+        if (!transfers_.empty()) {
+            curl_multi_poll(multi_, nullptr, 0, 10, nullptr);
+        } else {
+            handBackDecoded(true);
         }
     }
+}
+
+void CurlWeb::advance() {
+    if (transfers_.empty()) return;
+    int running = 0;
+    curl_multi_perform(multi_, &running);
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
+        if (message->msg == CURLMSG_DONE) finishTransfer(message->easy_handle, message->data.result);
+    }
+}
+
+void CurlWeb::handBackDecoded(bool wait) {
     if (decoding_.empty()) return;
     std::deque<Decoded> ready;
     {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
+        if (wait) decodedOne_.wait(lock, [this] { return !decoded_.empty(); });
         ready.swap(decoded_);
     }
     for (Decoded& d : ready) {
@@ -137,6 +153,7 @@ void CurlWeb::decodeLoop() {
         std::optional<Pixels> pixels = tryDecodePicture(bytes);
         lock.lock();
         decoded_.push_back({id, std::move(pixels)});
+        decodedOne_.notify_one();
     }
 }
 

@@ -23,6 +23,9 @@ struct CurlWebOptions {
     long connectTimeoutSeconds = 15;
     long timeoutSeconds = 60;  // a whole transfer, after which it counts as failed
     std::string userAgent = "Velmora";
+    // poll() waits until every request sent so far is handed back (the headless runner,
+    // whose frames follow a fixed clock rather than the wall clock).
+    bool waitForResponses = false;
 };
 
 class CurlWeb final : public Web {
@@ -35,7 +38,7 @@ public:
     WebRequestHandle getText(const std::string& url) override;
     WebRequestHandle getPicture(const std::string& url) override;
 
-    // Main thread only; never blocks.
+    // Main thread only; never blocks unless the options ask it to wait.
     void poll();
     // Requests sent and not yet handed back.
     [[nodiscard]] std::size_t pending() const { return transfers_.size() + decoding_.size(); }
@@ -48,6 +51,8 @@ private:
     };
 
     WebRequestHandle start(const std::string& url, bool picture);
+    void advance();
+    void handBackDecoded(bool wait);
     void finishTransfer(CURL* easy, CURLcode result);
     void decodeLoop();
 
@@ -59,7 +64,8 @@ private:
 
     // The decoding thread's in and out trays.
     std::mutex mutex_;
-    std::condition_variable wake_;
+    std::condition_variable wake_;        // a job for the decoding thread
+    std::condition_variable decodedOne_;  // a picture for the main thread
     std::deque<std::pair<std::uint64_t, std::string>> jobs_;
     std::deque<Decoded> decoded_;
     bool stopping_ = false;
