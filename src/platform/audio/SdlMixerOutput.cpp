@@ -22,12 +22,18 @@ SdlMixerOutput::~SdlMixerOutput() {
     for (auto& [path, c] : chunks_) Mix_FreeChunk(c);
     Mix_CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    // Leave SDL as it was found: when nothing else uses it, its own state goes too.
+    if (SDL_WasInit(0) == 0) SDL_Quit();
 }
 
 Mix_Chunk* SdlMixerOutput::chunk(const AudioClip& clip) {
     auto it = chunks_.find(clip.path);
     if (it != chunks_.end()) return it->second;
-    Mix_Chunk* loaded = Mix_LoadWAV(clip.path.c_str());
+    SDL_RWops* file = SDL_RWFromFile(clip.path.c_str(), "rb");
+    if (file == nullptr) throw Error("audio: cannot open " + clip.name + ": " + SDL_GetError());
+    // The file is closed here, not by the decoder: it leaves it open when it gives up.
+    Mix_Chunk* loaded = Mix_LoadWAV_RW(file, 0);
+    SDL_RWclose(file);
     if (loaded == nullptr) throw Error("audio: cannot decode " + clip.name + ": " + Mix_GetError());
     chunks_.emplace(clip.path, loaded);
     return loaded;
