@@ -1,0 +1,42 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "app/Runner.h"
+
+using namespace velmora;
+using ::testing::ElementsAre;
+
+// The painting as the AR scene lays it out, on the headless runner with the real decoder.
+TEST(PaintingInTheArScene, FadesInOnAFindAndStartsItsVideoAtHalfOpacity) {
+    std::ostringstream out;
+    Transcript transcript(out);
+    AppOptions options;
+    options.dataDir = VELMORA_SOURCE_DIR;
+    App app(options, App::Mode::Headless, transcript.observers());
+    RunOptions run;
+    run.frameSeconds = 0.125;  // a binary fraction: the fade's alpha sums exactly
+    Runner runner(app, transcript, run);
+    ASSERT_EQ(runner.runText(R"(load AR
+frames 2
+get @VideoPlayer playing
+get PaintingLights/Light_2 activeSelf
+track OilPainting 3
+frames 4
+get @TrackableEventHandlerOilPainting alphaColor
+get @VideoPlayer playing
+frames 1
+get @VideoPlayer playing
+get PaintingLights/Light_2 activeSelf
+track OilPainting 0
+get PaintingLights/Light_2 activeSelf
+get @VideoPlayer playing
+)"),
+              0)
+        << out.str();
+    EXPECT_THAT(transcript.lines(),
+                ElementsAre("scene: AR", "value: false", "value: true", "log: Trackable OilPainting found",
+                            "value: 1.000,1.000,1.000,0.500", "value: false", "value: true", "value: false",
+                            "log: Trackable OilPainting lost", "value: true", "value: false"));
+}
