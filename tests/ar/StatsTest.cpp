@@ -49,9 +49,10 @@ struct Collector {
         thread.join();
     }
     [[nodiscard]] std::string url() const { return "http://127.0.0.1:" + std::to_string(port) + "/events"; }
+    // Bounded only so a broken build fails instead of hanging.
     void waitFor(std::size_t count) {
         std::unique_lock lock(mutex);
-        arrived.wait(lock, [&] { return events.size() >= count; });
+        arrived.wait_for(lock, std::chrono::seconds(20), [&] { return events.size() >= count; });
     }
 };
 
