@@ -254,6 +254,19 @@ TEST_F(EnginePlayer, PlayOnAnUnpreparedPlayerPlaysOnceItIsPrepared) {
     EXPECT_EQ(player->frame(), 2);
 }
 
+TEST_F(EnginePlayer, AtTheEndPlayStartsTheVideoAgain) {
+    player->play();
+    run(2 + 95);  // 90 frames at 30 a second
+    EXPECT_FALSE(player->isPlaying());
+    EXPECT_EQ(player->frame(), 89);
+    player->play();
+    run(2);
+    EXPECT_TRUE(player->isPlaying());
+    EXPECT_EQ(player->frame(), 0);
+    run(3);
+    EXPECT_EQ(player->frame(), 3);
+}
+
 TEST_F(EnginePlayer, AFileThatFailsToOpenIsNeverPrepared) {
     video.missing.insert(player->file);
     player->prepare();

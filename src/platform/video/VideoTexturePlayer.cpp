@@ -86,22 +86,4 @@ void VideoTexturePlayer::describe(TypeBuilder<VideoTexturePlayer>& t) {
         .action("deleteVideoTexture", &VideoTexturePlayer::deleteVideoTexture);
 }
 
-const char* toString(VideoTexturePlayer::State state) {
-    switch (state) {
-        case VideoTexturePlayer::State::NotReady:
-            return "not ready";
-        case VideoTexturePlayer::State::Opening:
-            return "opening";
-        case VideoTexturePlayer::State::Playing:
-            return "playing";
-        case VideoTexturePlayer::State::Paused:
-            return "paused";
-        case VideoTexturePlayer::State::Stopped:
-            return "stopped";
-        case VideoTexturePlayer::State::AtEnd:
-            return "at end";
-    }
-    return "?";
-}
-
 }  // namespace velmora

@@ -51,6 +51,4 @@ private:
     VideoPlayback playback_;
 };
 
-const char* toString(VideoTexturePlayer::State state);
-
 }  // namespace velmora
