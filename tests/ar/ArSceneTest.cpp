@@ -33,9 +33,10 @@ struct ArScene : ::testing::Test {
 TEST_F(ArScene, HoldsEveryTargetOfTheMission) {
     const auto lines = run("targets\n");
     std::vector<std::string> expected;
-    for (const char* name : {"Card_Torvin", "Card_Yorra", "Card_Dravel", "Card_Losira", "Card_OrrinVasko",
-                             "Card_Fenwix", "Card_Marisel", "Card_Ulvo", "Brochure_Quellon", "Brochure_Vantor",
-                             "Brochure_Brisko", "Brochure_Kelvaro", "Poster_Misc", "Flyer_None"}) {
+    for (const char* name :
+         {"Card_Torvin", "Card_Yorra", "Card_Dravel", "Card_Losira", "Card_OrrinVasko", "Card_Fenwix", "Card_Marisel",
+          "Card_Ulvo", "Brochure_Quellon", "Brochure_Vantor", "Brochure_Brisko", "Brochure_Kelvaro", "Poster_Misc",
+          "OilPainting", "Coaster", "Flyer_None"}) {
         expected.push_back(std::string("target: ") + name + " content/targets/" + name + ".jpg");
     }
     EXPECT_THAT(lines, IsSupersetOf(expected));
