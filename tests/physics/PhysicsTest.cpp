@@ -195,3 +195,45 @@ TEST_F(PhysicsScene, AnExplosionWakesASleepingBody) {
     EXPECT_GT(body.velocity().y, 1);
     EXPECT_LT(body.velocity().x, -1);
 }
+
+// A shape off its object's origin: the body turns about the shape's centre, and the object
+// follows at the same offset; the object's scale sizes the shape.
+TEST_F(PhysicsScene, AnOffsetAndScaledShapeCarriesItsObjectAtTheOffset) {
+    SceneObject& ball = object("Ball", {0, 0, 0});
+    ball.transform.localScale = {2, 2, 2};
+    auto& sphere = ball.addComponent<SphereCollider>();
+    sphere.radius = 0.25f;
+    sphere.center = {1, 0, 0};
+    RigidBody& body = ball.addComponent<RigidBody>();
+    body.useGravity = false;
+    body.angularDrag = 0;
+    goLive();
+    // The sphere: radius 0.5 around (2, 0, 0).
+    EXPECT_EQ(physics.overlapSphere({2, 0.9f, 0}, 0.45f).size(), 1u);
+    EXPECT_TRUE(physics.overlapSphere({0, 0, 0}, 1.4f).empty());
+    // Half a turn about y around the sphere's centre puts the object's origin at (4, 0, 0).
+    body.setAngularVelocity({0, 3.14159265f, 0});
+    for (int i = 0; i < 50; ++i) physics.stepOnce();
+    expectNear(ball.transform.localPosition, {4, 0, 0}, 1e-3f);
+    expectNear(ball.transform.localRotation.rotate({1, 0, 0}), {-1, 0, 0}, 1e-3f);
+}
+
+// A kinematic body follows its transform alone and pushes what it meets.
+TEST_F(PhysicsScene, AKinematicBodyMovesOnlyWithItsTransformAndPushesOthers) {
+    SceneObject& paddle = object("Paddle", {-1, 0, 0});
+    paddle.addComponent<BoxCollider>().size = {0.2f, 1, 1};
+    RigidBody& kinematic = paddle.addComponent<RigidBody>();
+    kinematic.isKinematic = true;
+    SceneObject& ball = object("Ball", {0, 0, 0});
+    RigidBody& body = floatingBody(ball);
+    goLive();
+    kinematic.addExplosionForce(1000, {-1.5f, 0, 0}, 2, 0);
+    for (int i = 0; i < 50; ++i) {
+        paddle.transform.localPosition.x += 0.04f;  // 2 m/s to the right
+        physics.stepOnce();
+    }
+    EXPECT_NEAR(paddle.transform.localPosition.x, 1, 1e-4f);
+    EXPECT_NEAR(paddle.transform.localPosition.y, 0, 1e-6f);
+    EXPECT_GT(ball.transform.localPosition.x, 1.05f);
+    EXPECT_GT(body.velocity().x, 1);
+}
