@@ -7,6 +7,7 @@
 
 #include "app/App.h"
 #include "app/Runner.h"
+#include "app/Screenshots.h"
 #include "platform/tracking/camera/TargetScore.h"
 
 using namespace velmora;
@@ -17,6 +18,8 @@ int runHeadless(const AppOptions& options, const std::string& scenario, const Ru
     Transcript transcript(std::cout);
     App app(options, App::Mode::Headless, transcript.observers());
     Runner runner(app, transcript, runOptions);
+    Screenshots screenshots(app, runOptions.screenshotDir);
+    screenshots.addTo(runner);
     return runner.runFile(scenario);
 }
 
@@ -37,6 +40,8 @@ int main(int argc, char** argv) {
     run->add_option("--dt", runOptions.frameSeconds, "Seconds of frame time per frame")
         ->check(CLI::PositiveNumber)
         ->default_val(1.0 / 60.0);
+    run->add_option("--screenshot-dir", runOptions.screenshotDir,
+                    "Write the PNGs of `screenshot NAME` commands into this folder (without it they are skipped)");
 
     auto* score = cli.add_subcommand("target-score", "Rate reference pictures as printed targets, 0-100, with advice");
     std::vector<std::string> images;

@@ -40,10 +40,6 @@ const T* enabledOn(const SceneObject& o) {
     return c != nullptr && c->enabled() ? c : nullptr;
 }
 
-bool found(TrackingStatus s) {
-    return s == TrackingStatus::Detected || s == TrackingStatus::Tracked || s == TrackingStatus::ExtendedTracked;
-}
-
 glm::mat4 localMatrix(const Transform& t) {
     const glm::quat q(t.localRotation.w, t.localRotation.x, t.localRotation.y, t.localRotation.z);
     return glm::translate(glm::mat4(1), {t.localPosition.x, t.localPosition.y, t.localPosition.z}) * glm::mat4_cast(q) *
@@ -112,6 +108,19 @@ Vec2 project(const glm::mat4& toClip, float x, float y, int width, int height) {
 }
 
 }  // namespace
+
+bool targetFound(TrackingStatus s) {
+    return s == TrackingStatus::Detected || s == TrackingStatus::Tracked || s == TrackingStatus::ExtendedTracked;
+}
+
+TargetPose facingPose(float targetWidth, const RendererOptions& options) {
+    const double halfFov = options.cameraFovY * 3.14159265358979323846 / 360.0;
+    const double aspect = static_cast<double>(options.width) / options.height;
+    const double visibleWidthPerMetre = 2 * std::tan(halfFov) * aspect;
+    TargetPose pose;
+    pose.position = {0, 0, static_cast<float>(-targetWidth / (0.8 * visibleWidthPerMetre))};
+    return pose;
+}
 
 bool HitRegion::contains(Vec2 p) const {
     if (!clip.contains(p)) return false;
@@ -429,8 +438,10 @@ struct SceneRenderer::Impl {
         if (!o.activeInHierarchy()) return;
         glm::mat4 model = parent * localMatrix(o.transform);
         if (const ImageTarget* target = o.get<ImageTarget>()) {
-            if (!target->enabled() || !found(target->status())) return;
-            model = poseMatrix(target->pose());
+            if (!target->enabled() || !targetFound(target->status())) return;
+            // A pose at the camera itself is no measurement (a status reported by hand).
+            const bool measured = !(target->pose().position == Vec3{});
+            model = poseMatrix(measured ? target->pose() : facingPose(target->width, options));
         }
         if (const Canvas* canvas = o.get<Canvas>(); canvas != nullptr && canvas->worldSpace) {
             if (canvas->enabled()) canvases.push_back({&o, model});

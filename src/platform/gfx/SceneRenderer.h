@@ -24,6 +24,7 @@
 
 #include "platform/core/Math.h"
 #include "platform/core/Texture.h"
+#include "platform/tracking/ImageTarget.h"
 #include "platform/ui/RectTransform.h"
 
 namespace velmora {
@@ -67,6 +68,13 @@ struct HitRegion {
     Rect clip;                      // the scroll views' clipping, framebuffer pixels
     [[nodiscard]] bool contains(Vec2 point) const;
 };
+
+// Detected, tracked and extended tracked count as found: such a target is drawn.
+bool targetFound(TrackingStatus status);
+
+// Where a target found without a measured pose (reported by hand or by a script, with the
+// pose left at the camera) is drawn: facing the viewer, centred, four fifths of the screen wide.
+TargetPose facingPose(float targetWidth, const RendererOptions& options);
 
 class SceneRenderer {
 public:

@@ -13,15 +13,6 @@
 
 namespace velmora {
 
-TargetPose facingPose(float targetWidth, const RendererOptions& options) {
-    const double halfFov = options.cameraFovY * 3.14159265358979323846 / 360.0;
-    const double aspect = static_cast<double>(options.width) / options.height;
-    const double visibleWidthPerMetre = 2 * std::tan(halfFov) * aspect;
-    TargetPose pose;
-    pose.position = {0, 0, static_cast<float>(-targetWidth / (0.8 * visibleWidthPerMetre))};
-    return pose;
-}
-
 Window::Window(WindowOptions options) : options_(std::move(options)) {}
 
 Window::~Window() {
@@ -65,10 +56,8 @@ void Window::toggleTarget(Engine& engine, std::size_t index) {
     const auto list = targets(engine);
     if (index >= list.size()) return;
     const ImageTarget& t = *list[index];
-    const bool isFound = t.status() == TrackingStatus::Detected || t.status() == TrackingStatus::Tracked ||
-                         t.status() == TrackingStatus::ExtendedTracked;
     engine.guard("tracking by hand", [&] {
-        if (isFound) {
+        if (targetFound(t.status())) {
             options_.reportTracking(t.targetName, TrackingStatus::NoPose, TargetPose{});
         } else {
             options_.reportTracking(t.targetName, TrackingStatus::Tracked, facingPose(t.width, options_.renderer));
@@ -152,9 +141,7 @@ void Window::draw(Engine& engine) {
         state.caretVisible = std::fmod(engine.time(), 1.0) < 0.5;
         if (handTracking(engine)) {
             for (const ImageTarget* t : targets(engine)) {
-                state.targetList.push_back({t->targetName, t->status() == TrackingStatus::Detected ||
-                                                               t->status() == TrackingStatus::Tracked ||
-                                                               t->status() == TrackingStatus::ExtendedTracked});
+                state.targetList.push_back({t->targetName, targetFound(t->status())});
             }
         }
         renderer_->draw(engine.scenes().current(), state);

@@ -40,10 +40,6 @@ struct WindowOptions {
     std::function<void(const std::string& targetName, TrackingStatus status, const TargetPose& pose)> reportTracking;
 };
 
-// Where a target found by hand is shown: facing the viewer, centred, four fifths of the
-// screen wide.
-TargetPose facingPose(float targetWidth, const RendererOptions& options);
-
 class Window {
 public:
     static std::unique_ptr<Window> open(WindowOptions options);
