@@ -190,12 +190,20 @@ TEST_F(Handler, GreenScreenVideoOpensItsFileAndKeysTheSurface) {
     EXPECT_THAT(video.opened, ElementsAre("content/ar/test.mp4", "content/ar/test.mp4"));
 }
 
-TEST_F(Handler, ModelAndVideoTypesMeetTheModelFirstWhenTheSceneListsItFirst) {
-    build(T::ModelAndVideoStandard, {.modelFirst = true});
-    track(S::Tracked);
-    EXPECT_TRUE(model->activeSelf());
-    EXPECT_EQ(modelRenderer->material().shader, "Unlit/Transparent");
-    EXPECT_EQ(surface->materialIfAny(), nullptr);
+TEST_F(Handler, ModelAndVideoTypesShowTheModelBeforeLookingForTheVideoSurface) {
+    for (bool modelFirst : {false, true}) {
+        SCOPED_TRACE(modelFirst ? "model listed first" : "surface listed first");
+        freshScene();
+        build(T::ModelAndVideoStandard, {.modelFirst = modelFirst});
+        ASSERT_FALSE(model->activeSelf());
+        track(S::Tracked);
+        EXPECT_TRUE(model->activeSelf());
+        // The first active renderer is the surface unless the now active model precedes it.
+        MeshRenderer* met = modelFirst ? modelRenderer : surface;
+        MeshRenderer* other = modelFirst ? surface : modelRenderer;
+        EXPECT_EQ(met->material().shader, "Unlit/Transparent");
+        EXPECT_EQ(other->materialIfAny(), nullptr);
+    }
 }
 
 TEST_F(Handler, WithoutATrackerItHearsNothingButStillPreparesItsContent) {
