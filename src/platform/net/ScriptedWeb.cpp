@@ -14,6 +14,10 @@ WebRequestHandle ScriptedWeb::queue(const std::string& url, bool picture) {
 
 void ScriptedWeb::poll() {
     for (Pending& p : std::exchange(pending_, {})) {
+        if (held_.contains(p.request->url())) {
+            pending_.push_back(std::move(p));
+            continue;
+        }
         const auto it = bodies_.find(p.request->url());
         const bool found = it != bodies_.end();
         const std::string failure = found ? "" : "HTTP 404";

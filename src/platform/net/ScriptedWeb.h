@@ -1,8 +1,9 @@
 #pragma once
 // A web backend for tests: answers from a table of bodies by address. A request finishes
-// at the first poll() after it was sent, so each one takes one frame service call; an
-// address not in the table fails (empty text, the failed-load picture).
+// at the first poll() after it was sent, unless its address is held; an address not in
+// the table fails (empty text, the failed-load picture).
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,9 @@ namespace velmora {
 class ScriptedWeb final : public Web {
 public:
     void serve(const std::string& url, std::string body) { bodies_[url] = std::move(body); }
+    // Requests for a held address stay in flight until it is released.
+    void hold(const std::string& url) { held_.insert(url); }
+    void release(const std::string& url) { held_.erase(url); }
 
     WebRequestHandle getText(const std::string& url) override { return queue(url, false); }
     WebRequestHandle getPicture(const std::string& url) override { return queue(url, true); }
@@ -29,6 +33,7 @@ private:
     WebRequestHandle queue(const std::string& url, bool picture);
 
     std::map<std::string, std::string> bodies_;
+    std::set<std::string> held_;
     std::vector<Pending> pending_;
 };
 
