@@ -96,10 +96,10 @@ TEST(SdlMixerOutput, PlaysAndStopsARealFileAndRefusesABrokenOne) {
     EXPECT_FALSE(output.isPlaying(&voiceA));
     EXPECT_TRUE(output.isPlaying(&voiceB));
     try {
-        output.play(&voiceA, {"broken.wav", data.path("content/broken.wav")});
+        output.play(&voiceB, {"broken.wav", data.path("content/broken.wav")});
         ADD_FAILURE() << "a broken file played";
     } catch (const Error& e) {
         EXPECT_THAT(e.what(), HasSubstr("cannot decode broken.wav"));
     }
-    EXPECT_FALSE(output.isPlaying(&voiceA));
+    EXPECT_FALSE(output.isPlaying(&voiceB));  // the broken file replaced what it played
 }

@@ -40,8 +40,8 @@ Mix_Chunk* SdlMixerOutput::chunk(const AudioClip& clip) {
 }
 
 void SdlMixerOutput::play(const void* voice, const AudioClip& clip) {
-    Mix_Chunk* sound = chunk(clip);
     stop(voice);
+    Mix_Chunk* sound = chunk(clip);
     const int channel = Mix_PlayChannel(-1, sound, 0);
     if (channel < 0) throw Error("audio: no free voice for " + clip.name + ": " + Mix_GetError());
     // Another voice that last used this channel has lost it.
