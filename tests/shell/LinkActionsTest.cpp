@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "contact/ContactComponents.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneManager.h"
@@ -95,6 +96,7 @@ protected:
         engine.services().provide<UrlOpener>(opener);
         engine.services().provide<Settings>(settings);
         registerShellComponents(registry);
+        registerContactComponents(registry);
     }
     // Presses the action as a scene binding would: found by name through the registry.
     void press(const std::string& type, const std::string& action) {
@@ -118,6 +120,19 @@ TEST_P(LinkActions, OpensItsOneFixedAddress) {
 }
 
 const LinkCase kCases[] = {
+    {"MenuManager", "LaunchContact", "https://www.agency.test/Contact-Us.html"},
+    {"MenuManager", "LaunchWebsite", "https://www.agency.test/pages.php?p=posts&sub=find"},
+    {"MenuManager", "LaunchEmail", "mailto:sales@agency.test"},
+    {"MenuManager", "LaunchCall", "tel://441632960000"},
+    {"MenuManager", "Download_ImagePack", "http://targets.agency.test/VelmoraAR/TriggerPack.pdf"},
+    {"MenuManager", "SocialMedia_Facebook", "https://facebook.test/agency"},
+    {"MenuManager", "SocialMedia_Twitter", "https://twitter.test/menu"},
+    {"MenuManager", "SocialMedia_YouTube", "https://youtube.test/user/agency"},
+    {"MenuManager", "SocialMedia_GooglePlus", "https://plus.test/+Agency"},
+    {"MenuManager", "SocialMedia_LinkedIn", "https://linkedin.test/company/agency"},
+    {"FormSubmit", "LaunchContact", "https://www.agency.test/Contact-Us.html"},
+    {"FormSubmit", "LaunchEmail", "mailto:sales@agency.test"},
+    {"FormSubmit", "LaunchCall", "tel://441632960000"},
     {"BusinessCardEvent", "BusinessCard_Homepage", "http://www.agency.test/"},
     {"BusinessCardEvent", "BusinessCard_Twitter", "https://twitter.test/card"},
     {"BusinessCardEvent", "BusinessCard_Facebook", "https://facebook.test/agency"},
@@ -142,16 +157,6 @@ const LinkCase kCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(AllLinks, LinkActions, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.type) + "_" + info.param.action; });
-
-TEST(LinkSettings, BuildEachFormFromItsValue) {
-    const Settings s = loadLinks(kLinks);
-    EXPECT_EQ(linkAddress(s, Link::ContactPage), "https://www.agency.test/Contact-Us.html");
-    EXPECT_EQ(linkAddress(s, Link::PostsPage), "https://www.agency.test/pages.php?p=posts&sub=find");
-    EXPECT_EQ(linkAddress(s, Link::Homepage), "http://www.agency.test/");
-    EXPECT_EQ(linkAddress(s, Link::TriggerPack), "http://targets.agency.test/VelmoraAR/TriggerPack.pdf");
-    EXPECT_EQ(linkAddress(s, Link::SalesMail), "mailto:sales@agency.test");
-    EXPECT_EQ(linkAddress(s, Link::CompanyCall), "tel://441632960000");
-}
 
 struct BadSetting {
     const char* assignment;
