@@ -15,6 +15,7 @@
 #include "platform/render/RenderComponents.h"
 
 using namespace velmora;
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
@@ -300,6 +301,7 @@ TEST_F(CoasterShow, TheBurstThrowsBodiesWithinReachOutwardAndUpTwiceInTheFirstSh
     SceneObject& near = *scene->find("Near");
     const Vec3 nearStart = near.transform.localPosition;
     const Vec3 farStart = scene->find("Far")->transform.localPosition;
+    ASSERT_THAT(physics.overlapSphere(piece(1).worldPosition(), 1), Contains(scene->find("Stand")->get<Collider>()));
     holder->setActive(true);
     runUntil(5.8);
     const Vec3 first = body("Near").velocity();
