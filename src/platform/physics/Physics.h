@@ -87,6 +87,8 @@ public:
     static void describe(TypeBuilder<MeshCollider>& t);
 };
 
+// The fields take effect each time the body enters the world (its enabling); speeds set
+// while it is out of the world are kept for its return.
 class RigidBody : public Component {
 public:
     float mass = 1.0f;
@@ -131,7 +133,8 @@ struct PhysicsOptions {
 };
 
 // The physics service. Created by the host; it offers itself to the engine's services and
-// runs its fixed steps in the frame's feed phase, before start-ups and per-frame steps.
+// runs its fixed steps in the frame's feed phase, before start-ups and per-frame steps, so
+// it must live as long as the engine steps. A body and its object stay in step both ways.
 class PhysicsWorld {
 public:
     explicit PhysicsWorld(Engine& engine, PhysicsOptions options = {});

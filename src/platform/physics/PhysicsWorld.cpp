@@ -117,7 +117,8 @@ void PhysicsWorld::syncTransforms() {
         e.synced = pose;
         const btTransform t = worldTransform(pose, e.centre);
         e.member->setWorldTransform(t);
-        if (e.body && !e.body->isKinematic) {
+        // A kinematic body keeps its last place as the start of this step's move.
+        if (e.body && !e.member->isKinematicObject()) {
             e.member->setInterpolationWorldTransform(t);
             e.member->activate(true);
         }
@@ -128,7 +129,7 @@ void PhysicsWorld::syncTransforms() {
 // Moving bodies carry their objects along.
 void PhysicsWorld::syncOut() {
     for (Impl::Entry& e : impl_->entries) {
-        if (!e.body || e.body->isKinematic || !e.member->isActive()) continue;
+        if (!e.body || e.member->isStaticOrKinematicObject() || !e.member->isActive()) continue;
         const btTransform& t = e.member->getWorldTransform();
         const Quat rotation = fromBullet(t.getRotation());
         e.object->setWorldPosition(fromBullet(t.getOrigin()) - rotation.rotate(e.centre));
