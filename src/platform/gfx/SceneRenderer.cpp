@@ -139,6 +139,12 @@ bool HitRegion::contains(Vec2 p) const {
 }
 
 struct SceneRenderer::Impl {
+    struct UiPass {
+        glm::mat4 toClip;
+        bool screen = true;   // screen canvases clip with the scissor and snap text to pixels
+        float textScale = 1;  // glyph pixels per canvas unit: world canvases draw text finer
+    };
+
     RendererOptions options;
     gl::Framebuffer framebuffer;
     gl::Renderbuffer colour, depth;
@@ -155,6 +161,7 @@ struct SceneRenderer::Impl {
         std::weak_ptr<const Texture> source;
         std::uint64_t version = 0;
         gl::Texture texture;
+        bool opaque = false;  // every pixel's alpha is full: drawn without blending
     };
     std::unordered_map<const Texture*, Uploaded> textures;
     std::set<std::string> failedTextures;
@@ -211,10 +218,14 @@ struct SceneRenderer::Impl {
                 const Pixels& pixels = t->pixels();
                 if (pixels.width <= 0 || pixels.height <= 0) throw Error("it is empty");
                 slot.texture = makeTexture(pixels);
+                slot.opaque = true;
+                for (std::size_t i = 3; i < pixels.rgba.size() && slot.opaque; i += 4)
+                    slot.opaque = pixels.rgba[i] == 255;
             } catch (const std::exception& e) {
                 if (failedTextures.insert(t->name()).second)
                     log("cannot show the picture " + t->name() + ": " + e.what());
                 slot.texture = makeTexture(Texture::failedLoad()->pixels());
+                slot.opaque = true;
             }
             slot.source = t;
             slot.version = t->version();
@@ -257,6 +268,33 @@ struct SceneRenderer::Impl {
         glDrawArrays(GL_TRIANGLES, 0, mesh.count);
     }
 
+    // A picture (or a plain rectangle) of the scene. Software GL fills pixels slowly, so
+    // plain opaque rectangles on the screen are scissored clears, and opaque pictures are
+    // drawn without blending.
+    void drawPicture(const UiPass& pass, const Rect& r, const TexturePtr& picture, Color color,
+                     const std::optional<Rect>& clip) {
+        if (color.a <= 0 || r.width <= 0 || r.height <= 0) return;
+        if (pass.screen && !picture && color.a >= 1) {
+            const Rect area = clip ? clip->intersect(r) : r;
+            const auto x0 = static_cast<GLint>(std::ceil(area.x - 0.5f));
+            const auto y0 = static_cast<GLint>(std::ceil(area.y - 0.5f));
+            const auto x1 = static_cast<GLint>(std::ceil(area.x + area.width - 0.5f));
+            const auto y1 = static_cast<GLint>(std::ceil(area.y + area.height - 0.5f));
+            if (x1 <= x0 || y1 <= y0) return;
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(x0, y0, x1 - x0, y1 - y0);
+            glClearColor(color.r, color.g, color.b, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+            setScissor(clip, pass);
+            return;
+        }
+        const GLuint texture = textureOf(picture);
+        const bool opaque = color.a >= 1 && (!picture || textures[picture.get()].opaque);
+        if (opaque) glDisable(GL_BLEND);
+        drawRect(pass.toClip, r, texture, color);
+        if (opaque) glEnable(GL_BLEND);
+    }
+
     void drawRect(const glm::mat4& toClip, const Rect& r, GLuint texture, Color color) {
         if (color.a <= 0 || r.width <= 0 || r.height <= 0) return;
         const glm::mat4 model = rectMatrix(r);
@@ -264,12 +302,6 @@ struct SceneRenderer::Impl {
     }
 
     // ---- UI ------------------------------------------------------------------------
-
-    struct UiPass {
-        glm::mat4 toClip;
-        bool screen = true;   // screen canvases clip with the scissor and snap text to pixels
-        float textScale = 1;  // glyph pixels per canvas unit: world canvases draw text finer
-    };
 
     TextEntry& textPicture(const std::string& text, int fontSize, bool bold, Color color, HAlign align, int width) {
         std::string key = text;
@@ -398,7 +430,7 @@ struct SceneRenderer::Impl {
                                    : state->pressed == &o  ? button->pressedColor
                                                            : button->normalColor);
                 }
-                drawRect(pass.toClip, r, textureOf(image->texture), tint);
+                drawPicture(pass, r, image->texture, tint, context.clip);
                 addRegion(pass, context.kind, context.target, context.scroll, r, context.clip);
             } else if (button || field) {
                 addRegion(pass, context.kind, context.target, context.scroll, r, context.clip);
@@ -500,10 +532,10 @@ struct SceneRenderer::Impl {
             const float w = static_cast<float>(cameraImage->width()), h = static_cast<float>(cameraImage->height());
             const float scale = std::max(static_cast<float>(options.width) / w, static_cast<float>(options.height) / h);
             pictureHeight = h * scale;
-            drawRect(screen,
-                     {(static_cast<float>(options.width) - w * scale) / 2,
-                      (static_cast<float>(options.height) - h * scale) / 2, w * scale, h * scale},
-                     textureOf(cameraImage), {1, 1, 1, 1});
+            drawPicture(UiPass{screen, true},
+                        {(static_cast<float>(options.width) - w * scale) / 2,
+                         (static_cast<float>(options.height) - h * scale) / 2, w * scale, h * scale},
+                        cameraImage, {1, 1, 1, 1}, std::nullopt);
         }
         const glm::mat4 projection =
             glm::perspective(screenFovY(pictureHeight),

@@ -1,0 +1,40 @@
+// One frame of the Menu scene (and of the AR scene with a card found) drawn at 1080x1920
+// into the off-screen framebuffer and finished by the GL; items per second = frames per second.
+#include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
+
+#include "app/App.h"
+#include "app/Platform.h"
+#include "platform/core/SceneManager.h"
+#include "platform/gfx/GlContext.h"
+#include "platform/gfx/SceneRenderer.h"
+
+using namespace velmora;
+
+namespace {
+
+void drawFrames(benchmark::State& state, const char* sceneName, const char* target) {
+    auto context = GlContext::headless();
+    App app(AppOptions{}, App::Mode::Headless, Observers{});
+    RendererOptions options;
+    options.dataDir = app.dataDir();
+    SceneRenderer renderer(options);
+    app.engine().scenes().load(sceneName);
+    if (target != nullptr) app.platform().reportTracking(target, 3);
+    for (int i = 0; i < 120; ++i) app.engine().step(1.0 / 60);  // downloads in, fades done
+    renderer.draw(app.engine().scenes().current());
+    glFinish();
+    for (auto _ : state) {
+        renderer.draw(app.engine().scenes().current());
+        glFinish();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void MenuFrame(benchmark::State& state) { drawFrames(state, "Menu", nullptr); }
+void ArFrameWithACardFound(benchmark::State& state) { drawFrames(state, "AR", "Card_Torvin"); }
+
+}  // namespace
+
+BENCHMARK(MenuFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ArFrameWithACardFound)->Unit(benchmark::kMillisecond)->UseRealTime();
