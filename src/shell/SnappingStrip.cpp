@@ -18,8 +18,9 @@ constexpr float kWrapBound = 1200;
 
 RectTransform& rectOf(const Button* button) {
     const Button& b = need(button, "bttn entry");
+    // Runs every frame: the object's path is put together only when something is missing.
     RectTransform* rect = b.object().get<RectTransform>();
-    if (rect == nullptr) throw Error(b.object().path() + " has no RectTransform");  // named only when missing
+    if (rect == nullptr) throw Error(b.object().path() + " has no RectTransform");
     return *rect;
 }
 

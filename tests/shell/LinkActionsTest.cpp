@@ -12,7 +12,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneManager.h"
-#include "platform/system/UrlOpener.h"
+#include "platform/system/RecordingUrlOpener.h"
 #include "shell/Links.h"
 #include "shell/ShellComponents.h"
 
@@ -21,11 +21,6 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
 namespace {
-
-struct RecordingOpener : UrlOpener {
-    std::vector<std::string> opened;
-    void open(const std::string& url) override { opened.push_back(url); }
-};
 
 constexpr const char* kLinks = R"(
 [links]
@@ -108,7 +103,7 @@ protected:
     }
 
     Engine engine;
-    RecordingOpener opener;
+    RecordingUrlOpener opener;
     Settings settings = loadLinks(kLinks);
     ComponentRegistry registry;
     Scene& scene = engine.scenes().install(std::make_unique<Scene>(engine, "Test"));

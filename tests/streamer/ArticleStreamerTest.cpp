@@ -1,6 +1,6 @@
-// The picture carousel against a scripted web backend that answers each request in the
+// The picture carousel against the scripted web backend, which answers each request in the
 // frame it was sent, so every step of the two download sequences lands on a known frame.
-#include <map>
+#include <fstream>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 #include "platform/core/Scene.h"
 #include "platform/core/SceneManager.h"
 #include "platform/core/SceneObject.h"
-#include "platform/net/Web.h"
+#include "platform/net/ScriptedWeb.h"
 #include "platform/ui/Widgets.h"
 
 using namespace velmora;
@@ -19,48 +19,35 @@ using ::testing::IsEmpty;
 
 namespace {
 
-// Pictures are named after their address; an address it does not know fails.
-class ScriptedWeb : public Web {
+// Notes each request with its frame, then hands it to the scripted backend, which answers
+// it in the same frame's asynchronous phase.
+class JournalledWeb : public Web {
 public:
-    ScriptedWeb(Engine& engine, std::vector<std::string>& journal) : engine_(engine), journal_(journal) {
-        engine.addFrameService(Engine::Phase::Async, [this] { answer(); });
+    JournalledWeb(Engine& engine, std::vector<std::string>& journal) : engine_(engine), journal_(journal) {
+        engine.addFrameService(Engine::Phase::Async, [this] { scripted.poll(); });
     }
-    std::map<std::string, std::string> texts;
-    std::vector<std::string> pictures;
-
-    WebRequestHandle getText(const std::string& url) override { return send("text " + url, url, false); }
-    WebRequestHandle getPicture(const std::string& url) override { return send("picture " + url, url, true); }
+    WebRequestHandle getText(const std::string& url) override {
+        note("text " + url);
+        return scripted.getText(url);
+    }
+    WebRequestHandle getPicture(const std::string& url) override {
+        note("picture " + url);
+        return scripted.getPicture(url);
+    }
+    ScriptedWeb scripted;
 
 private:
-    WebRequestHandle send(const std::string& what, const std::string& url, bool picture) {
-        journal_.push_back(std::to_string(engine_.frame()) + " get " + what);
-        auto request = std::make_shared<WebRequest>(url);
-        pending_.push_back({request, picture});
-        return request;
-    }
-    void answer() {
-        for (auto& [request, picture] : std::exchange(pending_, {})) {
-            const std::string& url = request->url();
-            const bool known =
-                picture ? std::find(pictures.begin(), pictures.end(), url) != pictures.end() : texts.contains(url);
-            if (picture) {
-                request->setPicture(known ? std::make_shared<Texture>(url, Pixels{1, 1, {0, 0, 0, 255}})
-                                          : Texture::failedLoad());
-            } else if (known) {
-                request->setText(texts.at(url));
-            }
-            request->setOutcome(known, known ? "" : "404");
-            request->finish();
-        }
-    }
-    struct Pending {
-        WebRequestHandle request;
-        bool picture;
-    };
+    void note(const std::string& what) { journal_.push_back(std::to_string(engine_.frame()) + " get " + what); }
     Engine& engine_;
     std::vector<std::string>& journal_;
-    std::vector<Pending> pending_;
 };
+
+// The shipped sample pictures, as a server would send them.
+std::string samplePicture(int n) {
+    std::ifstream file(std::string(VELMORA_SOURCE_DIR) + "/content/gallery/" + std::to_string(n) + ".jpg",
+                       std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
 
 class Carousel : public ::testing::Test {
 protected:
@@ -69,8 +56,8 @@ protected:
         engine.log().addSink([this](std::string_view line) {
             journal.push_back(std::to_string(engine.frame()) + " log " + std::string(line));
         });
-        web.pictures = {"gallery/0.jpg", "gallery/1.jpg", "gallery/2.jpg"};
-        web.texts["gallery/captions.txt"] = "first\nsecond\nthird\nspare";
+        for (int n : {0, 1, 2}) web.scripted.serve("gallery/" + std::to_string(n) + ".jpg", samplePicture(n));
+        web.scripted.serve("gallery/captions.txt", "first\nsecond\nthird\nspare");
         holder.addComponent<RawImage>().texture = std::make_shared<Texture>("earlier", Pixels{});
         holder.createChild("Caption").addComponent<Text>().text = "earlier caption";
         holder.setActive(false);
@@ -94,7 +81,7 @@ protected:
 
     Engine engine;
     std::vector<std::string> journal;
-    ScriptedWeb web{engine, journal};
+    JournalledWeb web{engine, journal};
     Scene& scene = engine.scenes().install(std::make_unique<Scene>(engine, "Menu"));
     SceneObject& holder = scene.createRoot("ImageHolder");
     SceneObject& streamerObject = scene.createRoot("Gallery");
@@ -114,7 +101,7 @@ TEST_F(Carousel, FetchesEachPictureAfterLoggingItAndTheCaptionsOncePerPictureThe
                             "3 log gallery/1.jpg", "3 get picture gallery/1.jpg", "3 get text gallery/captions.txt",
                             "5 log gallery/2.jpg", "5 get picture gallery/2.jpg", "5 get text gallery/captions.txt"));
     EXPECT_TRUE(holder.activeSelf());
-    EXPECT_EQ(shown(), "gallery/0.jpg / first");
+    EXPECT_EQ(shown(), "0.jpg / first");
     EXPECT_THAT(streamer.CarouselText, ElementsAre("first", "second", "third", "spare"));
     EXPECT_EQ(streamer.Pictures.size(), 3u);
 }
@@ -135,7 +122,7 @@ TEST_P(CarouselSteps, WrapAtBothEndsWithTheCaptionOfThePictureShown) {
         *p == 'N' ? streamer.NextImage() : streamer.PreviousImage();
         seen.push_back(shown());
     }
-    for (int n : GetParam().shown) expected.push_back("gallery/" + std::to_string(n) + ".jpg / " + captions[n]);
+    for (int n : GetParam().shown) expected.push_back(std::to_string(n) + ".jpg / " + captions[n]);
     EXPECT_EQ(seen, expected);
 }
 
@@ -147,9 +134,9 @@ TEST_F(Carousel, WithOnePictureNextAndPreviousKeepShowingIt) {
     streamer.CarouselCap = 0;
     enableAndWait();
     streamer.NextImage();
-    EXPECT_EQ(shown(), "gallery/0.jpg / first");
+    EXPECT_EQ(shown(), "0.jpg / first");
     streamer.PreviousImage();
-    EXPECT_EQ(shown(), "gallery/0.jpg / first");
+    EXPECT_EQ(shown(), "0.jpg / first");
 }
 
 TEST_F(Carousel, ClearContentEmptiesEverythingAndLeavesTheHolderUp) {
@@ -170,13 +157,13 @@ TEST_F(Carousel, ClearContentEmptiesEverythingAndLeavesTheHolderUp) {
 }
 
 TEST_F(Carousel, AFailedPictureKeepsItsPlaceAndAMissingCaptionKeepsTheLastOne) {
-    web.pictures = {"gallery/0.jpg", "gallery/2.jpg"};
-    web.texts["gallery/captions.txt"] = "first\nsecond";
+    web.scripted.serve("gallery/1.jpg", "no picture");
+    web.scripted.serve("gallery/captions.txt", "first\nsecond");
     enableAndWait();
     streamer.NextImage();
     EXPECT_EQ(shown(), "failed-load / second");
     engine.guard("NextImage", [&] { streamer.NextImage(); });
-    EXPECT_EQ(shown(), "gallery/2.jpg / second");
+    EXPECT_EQ(shown(), "2.jpg / second");
     EXPECT_EQ(journal.size(), 1u);  // the missing caption line
 }
 
@@ -185,7 +172,7 @@ TEST_F(Carousel, EachEnablingAppendsAnotherSeriesAndKeepsShowingTheFirst) {
     streamerObject.setActive(false);
     enableAndWait();
     EXPECT_EQ(streamer.Pictures.size(), 6u);
-    EXPECT_EQ(shown(), "gallery/0.jpg / first");
+    EXPECT_EQ(shown(), "0.jpg / first");
 }
 
 }  // namespace
