@@ -127,9 +127,10 @@ void CurlWeb::finishTransfer(CURL* easy, CURLcode result) {
     } else if (status >= 400) {
         failure = "HTTP " + std::to_string(status);
     }
+    const bool succeeded = failure.empty();
     if (!t.picture) {
-        finishText(*t.request, std::move(t.body), failure.empty(), std::move(failure));
-    } else if (!failure.empty()) {
+        finishText(*t.request, std::move(t.body), succeeded, std::move(failure));
+    } else if (!succeeded) {
         finishPicture(*t.request, std::nullopt, false, std::move(failure));
     } else {
         const std::uint64_t id = nextJob_++;

@@ -1,0 +1,159 @@
+// The libcurl web client against a real HTTP server on loopback: bodies byte for byte,
+// pictures decoded and named, one kept-alive connection per stream of requests, failures
+// as the app expects them, file:// addresses, and a poll that never waits.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+
+#include "net/NewsServer.h"
+#include "platform/image/ImageCodec.h"
+#include "platform/net/CurlWeb.h"
+
+using namespace velmora;
+using namespace velmora::testing;
+using ::testing::ElementsAre;
+
+namespace {
+
+std::string jpeg(int width, int height) {
+    Pixels p{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width * height * 4), 200)};
+    const auto bytes = encodeJpeg(p, 90);
+    return {bytes.begin(), bytes.end()};
+}
+
+// Polls as the frame loop would until every request is back; fails after ten seconds.
+void pollUntilDone(CurlWeb& web, const std::vector<WebRequestHandle>& requests) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto allDone = [&] {
+        return std::all_of(requests.begin(), requests.end(), [](const auto& r) { return r->isDone(); });
+    };
+    while (!allDone()) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "requests did not finish";
+        web.poll();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+}
+
+WebRequestHandle fetch(CurlWeb& web, WebRequestHandle request) {
+    pollUntilDone(web, {request});
+    return request;
+}
+
+}  // namespace
+
+class CurlWebTest : public ::testing::Test {
+protected:
+    CurlWebTest() {
+        for (int n = 1; n <= 6; ++n) {
+            server.serve("/news/" + std::to_string(n) + ".txt", "2\r\nTitle " + std::to_string(n) + "\n" + binary);
+            server.serve("/news/" + std::to_string(n) + ".jpg", jpeg(16 * n, 9 * n), "image/jpeg");
+        }
+    }
+    const std::string binary{"\0\xff\r\n\x80 end", 9};
+    NewsServer server;
+    CurlWeb web;
+};
+
+TEST_F(CurlWebTest, SixRequestsOneAfterAnotherShareOneConnection) {
+    for (int n = 1; n <= 6; ++n) {
+        auto request = fetch(web, web.getText(server.url("/news/" + std::to_string(n) + ".txt")));
+        EXPECT_TRUE(request->succeeded()) << request->failure();
+        EXPECT_EQ(request->text(), "2\r\nTitle " + std::to_string(n) + "\n" + binary);
+    }
+    EXPECT_EQ(server.connections(), 1u);
+}
+
+TEST_F(CurlWebTest, TextsAndPicturesSideBySideUseOneConnectionPerStream) {
+    std::vector<std::string> names;
+    for (int n = 1; n <= 6; ++n) {
+        const std::string stem = server.url("/news/" + std::to_string(n));
+        auto text = web.getText(stem + ".txt");
+        auto picture = web.getPicture(stem + ".jpg");
+        pollUntilDone(web, {text, picture});
+        ASSERT_TRUE(picture->succeeded()) << picture->failure();
+        EXPECT_EQ(picture->picture()->width(), 16 * n);
+        EXPECT_EQ(picture->picture()->height(), 9 * n);
+        names.push_back(picture->picture()->name());
+    }
+    EXPECT_THAT(names, ElementsAre("1.jpg", "2.jpg", "3.jpg", "4.jpg", "5.jpg", "6.jpg"));
+    EXPECT_LE(server.connections(), 2u);
+    EXPECT_EQ(web.pending(), 0u);
+}
+
+TEST_F(CurlWebTest, FailuresYieldWhatTheAppExpects) {
+    server.serve("/news/broken.jpg", "this is no picture", "image/jpeg");
+    auto missingText = web.getText(server.url("/news/7.txt"));
+    auto missingPicture = web.getPicture(server.url("/news/7.jpg"));
+    auto brokenPicture = web.getPicture(server.url("/news/broken.jpg"));
+    auto refused = web.getText("http://127.0.0.1:1/news/1.txt");
+    auto unsupported = web.getText("ftp://127.0.0.1/news/1.txt");
+    pollUntilDone(web, {missingText, missingPicture, brokenPicture, refused, unsupported});
+
+    EXPECT_FALSE(missingText->succeeded());
+    EXPECT_EQ(missingText->failure(), "HTTP 404");
+    EXPECT_EQ(missingText->text(), "no such file");  // the text it got
+    for (const auto& picture : {missingPicture, brokenPicture}) {
+        EXPECT_FALSE(picture->succeeded());
+        EXPECT_EQ(picture->picture()->name(), "failed-load");
+    }
+    for (const auto& failed : {refused, unsupported}) {
+        EXPECT_FALSE(failed->succeeded());
+        EXPECT_FALSE(failed->failure().empty());
+        EXPECT_EQ(failed->text(), "");
+    }
+}
+
+TEST_F(CurlWebTest, FileAddressesWork) {
+    const auto folder = std::filesystem::temp_directory_path() / "velmora-curlweb-files";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "1.txt", std::ios::binary) << binary;
+    std::ofstream(folder / "1.jpg", std::ios::binary) << jpeg(8, 4);
+    const std::string base = "file://" + folder.string() + "/";
+    auto text = web.getText(base + "1.txt");
+    auto picture = web.getPicture(base + "1.jpg");
+    auto missing = web.getText(base + "2.txt");
+    pollUntilDone(web, {text, picture, missing});
+    EXPECT_EQ(text->text(), binary);
+    EXPECT_EQ(picture->picture()->width(), 8);
+    EXPECT_EQ(picture->picture()->name(), "1.jpg");
+    EXPECT_FALSE(missing->succeeded());
+    EXPECT_EQ(missing->text(), "");
+}
+
+TEST(CurlWebPoll, NeverWaitsForASlowServerUnlessAskedTo) {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    httplib::Server slow;
+    slow.Get("/slow", [released](const httplib::Request&, httplib::Response& response) {
+        released.wait();
+        response.set_content("late", "text/plain");
+    });
+    const int port = slow.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { slow.listen_after_bind(); });
+    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/slow";
+
+    {
+        CurlWeb web;
+        auto request = web.getText(url);
+        for (int frame = 0; frame < 50; ++frame) web.poll();
+        EXPECT_FALSE(request->isDone());
+        release.set_value();
+        pollUntilDone(web, {request});
+        EXPECT_EQ(request->text(), "late");
+
+        // The runner's client lets each poll wait until the answers are in.
+        CurlWeb waiting(CurlWebOptions{.waitForResponses = true});
+        auto text = waiting.getText(url);
+        auto picture = waiting.getPicture(url);  // "late" is no picture: decoded, then failed
+        waiting.poll();
+        EXPECT_TRUE(text->isDone());
+        EXPECT_TRUE(picture->isDone());
+        EXPECT_EQ(picture->picture()->name(), "failed-load");
+    }  // the clients close their kept-alive connections before the server stops
+    slow.stop();
+    serving.join();
+}

@@ -1,0 +1,75 @@
+#pragma once
+// A real HTTP server on 127.0.0.1 (a free port) serving fixed bodies by path, for the web
+// client's tests, the menu's end-to-end run and the download benchmark. It counts the
+// connections it accepted (by client port) and can add latency to every response.
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <httplib.h>
+
+namespace velmora::testing {
+
+class NewsServer {
+public:
+    explicit NewsServer(std::chrono::microseconds latency = {}) : latency_(latency) {
+        // Browsers and common servers keep a connection for far more than six requests.
+        server_.set_keep_alive_max_count(1000);
+        // As common servers do on kept-alive connections; else each small response waits
+        // for the client's delayed acknowledgement.
+        server_.set_tcp_nodelay(true);
+        server_.Get(R"(/.*)", [this](const httplib::Request& request, httplib::Response& response) {
+            if (latency_.count() > 0) std::this_thread::sleep_for(latency_);
+            std::lock_guard lock(mutex_);
+            ports_.insert(request.remote_port);
+            requested_.push_back(request.path);
+            const auto it = bodies_.find(request.path);
+            if (it == bodies_.end()) {
+                response.status = 404;
+                response.set_content("no such file", "text/plain");
+            } else {
+                response.set_content(it->second.first, it->second.second.c_str());
+            }
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+    }
+    ~NewsServer() {
+        server_.stop();
+        thread_.join();
+    }
+    NewsServer(const NewsServer&) = delete;
+    NewsServer& operator=(const NewsServer&) = delete;
+
+    void serve(const std::string& path, std::string body, std::string type = "text/plain") {
+        std::lock_guard lock(mutex_);
+        bodies_[path] = {std::move(body), std::move(type)};
+    }
+    [[nodiscard]] std::string url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
+    [[nodiscard]] std::size_t connections() {
+        std::lock_guard lock(mutex_);
+        return ports_.size();
+    }
+    [[nodiscard]] std::vector<std::string> requested() {
+        std::lock_guard lock(mutex_);
+        return requested_;
+    }
+
+private:
+    std::chrono::microseconds latency_;
+    httplib::Server server_;
+    int port_ = 0;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::map<std::string, std::pair<std::string, std::string>> bodies_;
+    std::set<int> ports_;
+    std::vector<std::string> requested_;
+};
+
+}  // namespace velmora::testing

@@ -1,0 +1,81 @@
+// Reachability modes and the URL opener's child processes.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "platform/core/Error.h"
+#include "platform/net/Reachability.h"
+#include "platform/net/WebResults.h"
+#include "platform/system/SpawnUrlOpener.h"
+
+using namespace velmora;
+
+TEST(Reachability, TheOverrideFixesTheAnswerUntilSetBackToAuto) {
+    FixedNetwork machine(Reachability::LocalNetwork);
+    NetworkOverride network(machine, "none");
+    EXPECT_EQ(network.reachability(), Reachability::NotReachable);
+    network.setMode("carrier");
+    EXPECT_EQ(network.reachability(), Reachability::CarrierData);
+    network.setMode("auto");
+    machine.value = Reachability::NotReachable;
+    EXPECT_EQ(network.reachability(), Reachability::NotReachable);
+    network.setMode("local");
+    EXPECT_EQ(network.reachability(), Reachability::LocalNetwork);
+    for (const char* wrong : {"", "None", "wifi"}) EXPECT_THROW(network.setMode(wrong), Error) << wrong;
+    EXPECT_EQ(network.reachability(), Reachability::LocalNetwork);
+}
+
+TEST(WebResults, PicturesAreNamedByTheLastPathSegment) {
+    EXPECT_EQ(pictureName("http://news.test/latest/3.jpg"), "3.jpg");
+    EXPECT_EQ(pictureName("http://news.test/latest/3.jpg?v=2#top"), "3.jpg");
+    EXPECT_EQ(pictureName("file:///data/content/news/6.jpg"), "6.jpg");
+}
+
+class SpawnUrlOpenerTest : public ::testing::Test {
+protected:
+    SpawnUrlOpenerTest() {
+        std::filesystem::create_directories(folder);
+        std::filesystem::remove(folder / "args");
+        std::filesystem::remove(folder / "pwned");
+        // Writes each argument on its own line, then lingers, so the opener must not wait.
+        std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" << (folder / "args.tmp").string()
+                              << "\"\nmv \"" << (folder / "args.tmp").string() << "\" \"" << (folder / "args").string()
+                              << "\"\nsleep 0.3\n";
+        std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    }
+    std::string waitForArguments() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!std::filesystem::exists(folder / "args") && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        std::ifstream in(folder / "args");
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "velmora-opener";
+    const std::filesystem::path script = folder / "open-url";
+};
+
+TEST_F(SpawnUrlOpenerTest, HandsTheAddressOverAsOneArgumentWithoutAShellAndWithoutWaiting) {
+    SpawnUrlOpener opener({script.string()});
+    const std::string url = "https://x.test/?a=1&b=$(touch " + (folder / "pwned").string() + ");`id` 'q'";
+    opener.open(url);
+    EXPECT_EQ(opener.running(), 1u);  // still lingering: open() did not wait for it
+    EXPECT_EQ(waitForArguments(), url + "\n");
+    EXPECT_FALSE(std::filesystem::exists(folder / "pwned"));
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (opener.running() > 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(opener.running(), 0u);  // reaped without blocking
+}
+
+TEST_F(SpawnUrlOpenerTest, AMissingCommandIsAnError) {
+    SpawnUrlOpener opener({(folder / "no-such-opener").string()});
+    EXPECT_THROW(opener.open("https://x.test/"), Error);
+    EXPECT_EQ(opener.running(), 0u);
+}
