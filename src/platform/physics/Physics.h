@@ -78,7 +78,8 @@ struct FieldCodec<MeshFile> {
     static SceneObject* objectAt(const MeshFile&, std::size_t) { return nullptr; }
 };
 
-// The convex hull of a model's vertices: enough for pieces that tumble and collide.
+// The convex hull of a model's vertices: enough for pieces that tumble and collide. A body
+// on it turns about the middle of the model's bounds.
 class MeshCollider : public ShapedCollider {
 public:
     MeshFile mesh;
