@@ -29,7 +29,8 @@ TEST(RichText, ColourTagsBecomeRunsAndAnythingElseStaysText) {
 }
 
 TEST(Alignment, ReadsHorizontalAndOptionalVerticalWords) {
-    EXPECT_EQ(parseAlignment("left"), std::make_pair(HAlign::Left, VAlign::Middle));
+    EXPECT_EQ(parseAlignment("left"), std::make_pair(HAlign::Left, VAlign::Top));
+    EXPECT_EQ(parseAlignment("middle right"), std::make_pair(HAlign::Right, VAlign::Middle));
     EXPECT_EQ(parseAlignment("center"), std::make_pair(HAlign::Center, VAlign::Middle));
     EXPECT_EQ(parseAlignment("top right"), std::make_pair(HAlign::Right, VAlign::Top));
     EXPECT_EQ(parseAlignment("bottom center"), std::make_pair(HAlign::Center, VAlign::Bottom));

@@ -331,13 +331,15 @@ struct SceneRenderer::Impl {
         return t ? TextStyle{t->fontSize, t->bold, t->color, t->alignment} : TextStyle{};
     }
 
-    // Draws `text` in `box`; returns the caret's rectangle.
+    // Draws `text` in `box`, placed by the style's alignment or, when that names no vertical
+    // place, by `vertical` if given; returns the caret's rectangle.
     Rect drawText(const UiPass& pass, const std::string& text, const TextStyle& style, Color color, const Rect& box,
-                  VAlign vertical) {
+                  std::optional<VAlign> vertical = std::nullopt) {
         const auto [h, v] = parseAlignment(style.alignment);
-        const bool explicitVertical =
-            style.alignment.find("top") != std::string::npos || style.alignment.find("bottom") != std::string::npos;
-        const VAlign along = explicitVertical ? v : vertical;
+        const bool explicitVertical = style.alignment.find("top") != std::string::npos ||
+                                      style.alignment.find("middle") != std::string::npos ||
+                                      style.alignment.find("bottom") != std::string::npos;
+        const VAlign along = explicitVertical ? v : vertical.value_or(v);
         const float k = pass.textScale;
         const int width = std::max(1, static_cast<int>(std::lround(box.width * k)));
         const TextEntry& e = textPicture(text, static_cast<int>(std::lround(static_cast<float>(style.fontSize) * k)),
@@ -438,7 +440,7 @@ struct SceneRenderer::Impl {
             if (field) {
                 drawInputField(pass, o, *field, r);
             } else if (const Text* text = enabledOn<Text>(o)) {
-                drawText(pass, text->text, styleOf(text), text->color, r, VAlign::Middle);
+                drawText(pass, text->text, styleOf(text), text->color, r);
             }
             if (auto* scroll = o.get<ScrollRect>(); scroll != nullptr && scroll->enabled()) {
                 addRegion(pass, context.kind, context.target, scroll, r, context.clip);

@@ -11,8 +11,8 @@
 //   RawImage    its picture stretched over its rectangle (or a plain rectangle) times its
 //               colour; on a button also times the button's normal, pressed or disabled colour.
 //   Text        wrapped inside its rectangle, rich-text colour tags shown as colours;
-//               `alignment` is left | center | right, optionally with top | bottom (the
-//               default is the middle).
+//               `alignment` is left | center | right, optionally with top | middle | bottom
+//               (without one: centred text in the middle, left or right aligned at the top).
 //   InputField  its text (or its placeholder, dimmed) and, when focused, a caret, in the
 //               style of the Text on its own object (that Text is not drawn by itself).
 //   ScrollRect  clips everything beneath it to its own rectangle.

@@ -85,7 +85,11 @@ std::vector<TextRun> parseRichText(std::string_view text, Color base) {
 std::pair<HAlign, VAlign> parseAlignment(std::string_view alignment) {
     auto has = [&](std::string_view word) { return alignment.find(word) != std::string_view::npos; };
     const HAlign h = has("center") || has("centre") ? HAlign::Center : has("right") ? HAlign::Right : HAlign::Left;
-    const VAlign v = has("top") ? VAlign::Top : has("bottom") ? VAlign::Bottom : VAlign::Middle;
+    const VAlign fallback = h == HAlign::Center ? VAlign::Middle : VAlign::Top;
+    const VAlign v = has("top")      ? VAlign::Top
+                     : has("bottom") ? VAlign::Bottom
+                     : has("middle") ? VAlign::Middle
+                                     : fallback;
     return {h, v};
 }
 

@@ -27,8 +27,9 @@ std::vector<TextRun> parseRichText(std::string_view text, Color base);
 
 enum class HAlign { Left, Center, Right };
 enum class VAlign { Top, Middle, Bottom };
-// "left", "center", "right", optionally with "top" or "bottom" ("top left"); the
-// vertical default is the middle.
+// "left", "center", "right", optionally with "top", "middle" or "bottom" ("top left").
+// Without a vertical word, centred text sits in the middle (labels) and left or right
+// aligned text at the top (paragraphs).
 std::pair<HAlign, VAlign> parseAlignment(std::string_view alignment);
 
 struct TextPicture {
