@@ -152,6 +152,8 @@ struct ExplosionCase {
     Vec3 velocityAfterOneStep;
 };
 
+void PrintTo(const ExplosionCase& c, std::ostream* out) { *out << c.what; }
+
 struct Explosion : PhysicsScene, ::testing::WithParamInterface<ExplosionCase> {};
 
 // Power 10 and radius 2 around the origin; one step of 1/50 s on a body of mass 1.
