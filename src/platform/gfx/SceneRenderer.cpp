@@ -22,6 +22,7 @@
 #include "platform/gfx/Meshes.h"
 #include "platform/gfx/Shaders.h"
 #include "platform/gfx/TextLayout.h"
+#include "platform/image/ImageCodec.h"
 #include "platform/render/Render.h"
 #include "platform/tracking/ImageTarget.h"
 #include "platform/ui/Button.h"
@@ -165,6 +166,7 @@ struct SceneRenderer::Impl {
     };
     std::unordered_map<const Texture*, Uploaded> textures;
     std::set<std::string> failedTextures;
+    std::map<std::string, TexturePtr, std::less<>> prints;  // targets' reference pictures
 
     struct TextEntry {
         gl::Texture texture;
@@ -466,9 +468,13 @@ struct SceneRenderer::Impl {
         SceneObject* object;
         glm::mat4 model;
     };
+    struct ArFrame {
+        std::vector<MeshDraw> meshes;
+        std::vector<WorldCanvas> canvases;
+        std::vector<std::pair<const ImageTarget*, glm::mat4>> prints;  // found targets, without a camera
+    };
 
-    void gather(SceneObject& o, const glm::mat4& parent, std::vector<MeshDraw>& meshes,
-                std::vector<WorldCanvas>& canvases) {
+    void gather(SceneObject& o, const glm::mat4& parent, ArFrame& frame, bool camera) {
         if (!o.activeInHierarchy()) return;
         glm::mat4 model = parent * localMatrix(o.transform);
         if (const ImageTarget* target = o.get<ImageTarget>()) {
@@ -476,14 +482,33 @@ struct SceneRenderer::Impl {
             // A pose at the camera itself is no measurement (a status reported by hand).
             const bool measured = !(target->pose().position == Vec3{});
             model = poseMatrix(measured ? target->pose() : facingPose(target->width, options));
+            if (!camera) frame.prints.emplace_back(target, model);
         }
         if (const Canvas* canvas = o.get<Canvas>(); canvas != nullptr && canvas->worldSpace) {
-            if (canvas->enabled()) canvases.push_back({&o, model});
+            if (canvas->enabled()) frame.canvases.push_back({&o, model});
             return;
         }
         if (const MeshRenderer* r = enabledOn<MeshRenderer>(o))
-            meshes.push_back({r, model, (model * glm::vec4(0, 0, 0, 1)).z});
-        for (const auto& child : o.children()) gather(*child, model, meshes, canvases);
+            frame.meshes.push_back({r, model, (model * glm::vec4(0, 0, 0, 1)).z});
+        for (const auto& child : o.children()) gather(*child, model, frame, camera);
+    }
+
+    // Without a camera a found target's printed picture stands in for what the camera
+    // would show under its content.
+    void drawPrint(const ImageTarget& target, const glm::mat4& pose, const glm::mat4& projection) {
+        auto& picture = prints[target.image];
+        if (!picture) {
+            const std::string path = options.dataDir + "/" + target.image;
+            picture = std::make_shared<Texture>(target.image, [path] { return decodeImageFile(path); });
+        }
+        const GLuint texture = textureOf(picture);
+        const auto& pixels = picture->pixels();
+        const float aspect =
+            pixels.width > 0 ? static_cast<float>(pixels.height) / static_cast<float>(pixels.width) : 1;
+        const glm::mat4 model = pose * glm::scale(glm::mat4(1), {target.width, target.width * aspect, 1});
+        glDisable(GL_BLEND);
+        drawMesh(unlit, quad, projection * model, model, texture, {1, 1, 1, 1});
+        glEnable(GL_BLEND);
     }
 
     void drawRenderer(const MeshDraw& d, const glm::mat4& projection) {
@@ -542,11 +567,13 @@ struct SceneRenderer::Impl {
         const glm::mat4 projection =
             glm::perspective(screenFovY(pictureHeight),
                              static_cast<float>(options.width) / static_cast<float>(options.height), 0.01f, 100.0f);
-        std::vector<MeshDraw> meshes;
-        std::vector<WorldCanvas> canvases;
-        for (const auto& root : s.roots()) gather(*root, glm::mat4(1), meshes, canvases);
+        ArFrame frame;
+        const bool camera = cameraImage && cameraImage->width() > 0;
+        for (const auto& root : s.roots()) gather(*root, glm::mat4(1), frame, camera);
         glEnable(GL_DEPTH_TEST);
         glDepthMask(GL_TRUE);
+        for (const auto& [target, pose] : frame.prints) drawPrint(*target, pose, projection);
+        const auto& meshes = frame.meshes;
         for (const MeshDraw& d : meshes) {
             if (!transparent(*d.renderer)) drawRenderer(d, projection);
         }
@@ -557,7 +584,7 @@ struct SceneRenderer::Impl {
         std::stable_sort(blended.begin(), blended.end(), [](auto* a, auto* b) { return a->depth < b->depth; });
         glDepthMask(GL_FALSE);
         for (const MeshDraw* d : blended) drawRenderer(*d, projection);
-        for (const WorldCanvas& c : canvases) {
+        for (const WorldCanvas& c : frame.canvases) {
             const auto* rect = c.object->get<RectTransform>();
             const Vec2 pivot = rect ? rect->worldPosition() : Vec2{};
             const glm::mat4 toClip = projection * c.model * glm::translate(glm::mat4(1), {-pivot.x, -pivot.y, 0});
