@@ -68,11 +68,15 @@ TEST(TextPictures, WrapAtWordsInsideTheWidthAndKeepLineFeeds) {
     const TextPicture narrow = fonts.render(words, 40, false, HAlign::Left, 300);
     EXPECT_EQ(wide.pixels.height, wide.lineHeight);
     EXPECT_EQ(narrow.pixels.width, 300);
+    EXPECT_EQ(narrow.boxLeft, 0);
     EXPECT_GE(narrow.pixels.height / narrow.lineHeight, 2);
     EXPECT_EQ(inkedLines(narrow), narrow.pixels.height / narrow.lineHeight);
-    // A word wider than the line is cut, never drawn past the edge.
-    const TextPicture cut = fonts.render({{"Supercalifragilistic", kBase}}, 40, false, HAlign::Left, 120);
-    EXPECT_GE(cut.pixels.height / cut.lineHeight, 3);
+    // A word wider than the line stands alone on its line, whole, overhanging the box
+    // evenly when centred.
+    const TextPicture wideWord = fonts.render({{"Facebook Mail", kBase}}, 40, false, HAlign::Center, 100);
+    EXPECT_EQ(wideWord.pixels.height, 2 * wideWord.lineHeight);
+    EXPECT_GT(wideWord.pixels.width, 100);
+    EXPECT_NEAR(wideWord.boxLeft, (wideWord.pixels.width - 100) / 2, 1);
     const TextPicture feeds = fonts.render({{"a\n\nb", kBase}}, 40, false, HAlign::Left, 400);
     EXPECT_EQ(feeds.pixels.height, 3 * feeds.lineHeight);
     EXPECT_EQ(inkedLines(feeds), 2);

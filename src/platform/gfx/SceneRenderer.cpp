@@ -170,7 +170,7 @@ struct SceneRenderer::Impl {
 
     struct TextEntry {
         gl::Texture texture;
-        int width = 0, height = 0, lineHeight = 0;
+        int width = 0, height = 0, lineHeight = 0, boxLeft = 0;
         Vec2 caret;
         std::uint64_t used = 0;
     };
@@ -317,6 +317,7 @@ struct SceneRenderer::Impl {
             entry.width = picture.pixels.width;
             entry.height = picture.pixels.height;
             entry.lineHeight = picture.lineHeight;
+            entry.boxLeft = picture.boxLeft;
             entry.caret = picture.caret;
         }
         entry.used = frame;
@@ -350,7 +351,7 @@ struct SceneRenderer::Impl {
         float top = along == VAlign::Top      ? box.y + box.height
                     : along == VAlign::Bottom ? box.y + height
                                               : box.y + box.height / 2 + height / 2;
-        float left = box.x;
+        float left = box.x - static_cast<float>(e.boxLeft) / k;
         if (pass.screen) {
             top = std::round(top);
             left = std::round(left);

@@ -185,28 +185,6 @@ std::vector<Word> splitWords(TTF_Font* f, const std::vector<TextRun>& runs) {
     return words;
 }
 
-// Cuts a word too wide for any line into parts that fit, at character boundaries.
-std::vector<Word> cutToWidth(TTF_Font* f, const Word& word, int width) {
-    std::vector<Word> parts(1);
-    parts.front().breakBefore = word.breakBefore;
-    for (const Piece& p : word.pieces) {
-        forEachCharacter(p.text, [&](std::string_view c) {
-            Word candidate = parts.back();
-            appendCharacter(candidate, c, p.color);
-            measureWord(f, candidate);
-            if (!parts.back().pieces.empty() && candidate.visibleWidth > width) {
-                candidate = Word{};
-                appendCharacter(candidate, c, p.color);
-                measureWord(f, candidate);
-                parts.push_back(std::move(candidate));
-            } else {
-                parts.back() = std::move(candidate);
-            }
-        });
-    }
-    return parts;
-}
-
 void blend(Pixels& into, const SDL_Surface* glyphs, int left, int top, Color color) {
     const auto* base = static_cast<const std::uint8_t*>(glyphs->pixels);
     const std::uint8_t r = static_cast<std::uint8_t>(std::lround(color.r * 255));
@@ -239,30 +217,38 @@ TextPicture Fonts::render(const std::vector<TextRun>& runs, int fontSize, bool b
     width = std::max(1, width);
     std::vector<std::vector<Word>> lines(1);
     std::vector<int> lineWidths(1, 0);
-    for (const Word& whole : splitWords(f, runs)) {
-        std::vector<Word> parts{whole};
-        if (whole.visibleWidth > width) parts = cutToWidth(f, whole, width);
-        for (Word& w : parts) {
-            const bool fits = lineWidths.back() + w.visibleWidth <= width || lines.back().empty();
-            if (w.breakBefore || !fits) {
-                lines.emplace_back();
-                lineWidths.push_back(0);
-            }
-            lineWidths.back() += w.width;
-            lines.back().push_back(std::move(w));
+    for (Word& w : splitWords(f, runs)) {
+        const bool fits = lineWidths.back() + w.visibleWidth <= width || lines.back().empty();
+        if (w.breakBefore || !fits) {
+            lines.emplace_back();
+            lineWidths.push_back(0);
         }
+        lineWidths.back() += w.width;
+        lines.back().push_back(std::move(w));
     }
+    std::vector<int> visibleWidths;
+    for (const auto& line : lines) {
+        int visible = 0, x = 0;
+        for (const Word& w : line) {
+            visible = x + w.visibleWidth;
+            x += w.width;
+        }
+        visibleWidths.push_back(visible);
+    }
+    // A word wider than the box stands alone on its line and overhangs the box, as
+    // evenly as the alignment allows, rather than being cut.
+    const int pictureWidth = std::max(width, *std::max_element(visibleWidths.begin(), visibleWidths.end()));
     TextPicture picture;
     picture.lineHeight = TTF_FontLineSkip(f);
+    picture.boxLeft = align == HAlign::Left     ? 0
+                      : align == HAlign::Center ? (pictureWidth - width) / 2
+                                                : pictureWidth - width;
+    width = pictureWidth;
     picture.pixels.width = width;
     picture.pixels.height = picture.lineHeight * static_cast<int>(lines.size());
     picture.pixels.rgba.assign(static_cast<std::size_t>(picture.pixels.width) * picture.pixels.height * 4, 0);
     for (std::size_t l = 0; l < lines.size(); ++l) {
-        int visible = 0, x = 0;
-        for (std::size_t k = 0; k < lines[l].size(); ++k) {
-            visible = x + lines[l][k].visibleWidth;
-            x += lines[l][k].width;
-        }
+        const int visible = visibleWidths[l];
         int pen = align == HAlign::Left ? 0 : align == HAlign::Center ? (width - visible) / 2 : width - visible;
         const int top = static_cast<int>(l) * picture.lineHeight;
         for (const Word& w : lines[l]) {

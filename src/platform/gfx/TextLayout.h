@@ -33,8 +33,9 @@ enum class VAlign { Top, Middle, Bottom };
 std::pair<HAlign, VAlign> parseAlignment(std::string_view alignment);
 
 struct TextPicture {
-    Pixels pixels;  // `width` wide, one line height per line; colours straight alpha
-    Vec2 caret;     // where typing would go on, from the top left, in pixels
+    Pixels pixels;    // one line height per line; colours straight alpha
+    int boxLeft = 0;  // where the box's left edge lies: a word wider than the box overhangs it
+    Vec2 caret;       // where typing would go on, from the top left, in pixels
     int lineHeight = 0;
 };
 
@@ -46,7 +47,8 @@ public:
     Fonts(const Fonts&) = delete;
     Fonts& operator=(const Fonts&) = delete;
 
-    // Lays out the runs in lines no wider than `width` pixels and draws them.
+    // Lays out the runs in lines no wider than `width` pixels, breaking between words, and
+    // draws them; the picture is `width` wide unless one word alone is wider.
     TextPicture render(const std::vector<TextRun>& runs, int fontSize, bool bold, HAlign align, int width);
 
 private:
