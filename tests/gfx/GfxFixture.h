@@ -41,7 +41,7 @@ struct SceneFiles {
 // and a diff picture (differing pixels red over a faded frame) are written under the
 // build folder. VELMORA_UPDATE_GOLDEN=1 rewrites the golden picture instead.
 ::testing::AssertionResult matchesGolden(const Pixels& frame, const std::string& name, int tolerance = 24,
-                                         double allowedShare = 0.002);
+                                         double allowedShare = 0.0005);
 
 // A picture of one colour with a darker square in its middle.
 Pixels solid(int width, int height, Color32 colour);

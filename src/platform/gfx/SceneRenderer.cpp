@@ -18,6 +18,7 @@
 #include "platform/core/Error.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
+#include "platform/gfx/GfxComponents.h"
 #include "platform/gfx/Gl.h"
 #include "platform/gfx/Meshes.h"
 #include "platform/gfx/Shaders.h"
@@ -258,8 +259,9 @@ struct SceneRenderer::Impl {
     }
 
     void drawMesh(const ShaderProgram& s, const GpuMesh& mesh, const glm::mat4& mvp, const glm::mat4& model,
-                  GLuint texture, Color color) {
+                  GLuint texture, Color color, glm::vec3 round = {}) {
         glUseProgram(s.program.id());
+        glUniform3f(s.round, round.x, round.y, round.z);
         glUniformMatrix4fv(s.mvp, 1, GL_FALSE, glm::value_ptr(mvp));
         glUniformMatrix4fv(s.model, 1, GL_FALSE, glm::value_ptr(model));
         glUniform4f(s.color, color.r, color.g, color.b, color.a);
@@ -274,8 +276,14 @@ struct SceneRenderer::Impl {
     // plain opaque rectangles on the screen are scissored clears, and opaque pictures are
     // drawn without blending.
     void drawPicture(const UiPass& pass, const Rect& r, const TexturePtr& picture, Color color,
-                     const std::optional<Rect>& clip) {
+                     const std::optional<Rect>& clip, float cornerRadius = 0) {
         if (color.a <= 0 || r.width <= 0 || r.height <= 0) return;
+        if (cornerRadius > 0) {
+            const float radius = std::min(cornerRadius, std::min(r.width, r.height) / 2);
+            const glm::mat4 model = rectMatrix(r);
+            drawMesh(unlit, quad, pass.toClip * model, model, textureOf(picture), color, {r.width, r.height, radius});
+            return;
+        }
         if (pass.screen && !picture && color.a >= 1) {
             const Rect area = clip ? clip->intersect(r) : r;
             const auto x0 = static_cast<GLint>(std::ceil(area.x - 0.5f));
@@ -435,7 +443,8 @@ struct SceneRenderer::Impl {
                                    : state->pressed == &o  ? button->pressedColor
                                                            : button->normalColor);
                 }
-                drawPicture(pass, r, image->texture, tint, context.clip);
+                const RoundedCorners* corners = enabledOn<RoundedCorners>(o);
+                drawPicture(pass, r, image->texture, tint, context.clip, corners ? corners->radius : 0);
                 addRegion(pass, context.kind, context.target, context.scroll, r, context.clip);
             } else if (button || field) {
                 addRegion(pass, context.kind, context.target, context.scroll, r, context.clip);

@@ -20,9 +20,10 @@ void main() {
 )";
 
 constexpr const char* kFragment = R"(
-precision mediump float;
+precision highp float;
 uniform sampler2D uTexture;
 uniform vec4 uColor;
+uniform vec3 uRound;  // a rounded rectangle: its width, height and corner radius; radius 0: none
 #ifdef CHROMA
 uniform vec4 uMaskColor;
 uniform float uSensitivity;
@@ -46,6 +47,11 @@ void main() {
     texel.a *= keep;
 #endif
     vec4 color = texel * uColor;
+    if (uRound.z > 0.0) {
+        vec2 q = abs((vUv - 0.5) * uRound.xy) - (uRound.xy * 0.5 - vec2(uRound.z));
+        float outside = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - uRound.z;
+        color.a *= clamp(0.5 - outside / max(fwidth(outside), 0.0001), 0.0, 1.0);
+    }
 #ifdef LIT
     vec3 n = normalize(vNormal);
     float light = 0.35 + 0.65 * max(dot(n, normalize(vec3(0.3, 0.8, 0.6))), 0.0);
@@ -68,6 +74,7 @@ ShaderProgram makeShader(ShaderKind kind) {
     s.mvp = glGetUniformLocation(id, "uMvp");
     s.model = glGetUniformLocation(id, "uModel");
     s.color = glGetUniformLocation(id, "uColor");
+    s.round = glGetUniformLocation(id, "uRound");
     s.texture = glGetUniformLocation(id, "uTexture");
     s.maskColor = glGetUniformLocation(id, "uMaskColor");
     s.sensitivity = glGetUniformLocation(id, "uSensitivity");

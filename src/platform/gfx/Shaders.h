@@ -8,6 +8,7 @@
 //              above "_Sensitivity" + "_Smooth" kept fully, and ramps smoothly between;
 //              inside the ramp the key colour's spill is pulled out of the pixel.
 //   Lit        "_MainTex" times "_Color" under one fixed light from above the viewer.
+// Each can cut a quad to a rounded rectangle with smooth edges (UI pictures).
 #include "platform/gfx/Gl.h"
 
 namespace velmora {
@@ -16,7 +17,7 @@ enum class ShaderKind { Unlit, Chroma, Lit };
 
 struct ShaderProgram {
     gl::Program program;
-    GLint mvp = -1, model = -1, color = -1, texture = -1;
+    GLint mvp = -1, model = -1, color = -1, texture = -1, round = -1;
     GLint maskColor = -1, sensitivity = -1, smooth = -1;
 };
 

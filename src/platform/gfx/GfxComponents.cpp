@@ -1,0 +1,7 @@
+#include "platform/gfx/GfxComponents.h"
+
+namespace velmora {
+
+void registerGfxComponents(ComponentRegistry& registry) { registry.add<RoundedCorners>(); }
+
+}  // namespace velmora
