@@ -1,9 +1,11 @@
 #pragma once
 // Nearest-neighbour search for 256-bit binary descriptors over the reference features of
-// every target at once: one contiguous table scanned with hardware popcount, so adding a
-// target costs a longer scan of the same cache-friendly rows and no per-target pass. The
-// ratio test compares the best match with the second best across all targets, which
-// throws away features that look alike on two targets before any homography is fitted.
+// all targets at once. A multi-probe locality-sensitive hash: several tables, each keyed
+// on a fixed sample of descriptor bits, are probed at the query's key and at every key one
+// bit away; only the rows found there are compared in full. The key grows by one bit each
+// time the rows double, so the rows compared per query stay about the same however many
+// targets there are. The ratio test compares the best row with the second best across all
+// targets, which drops features that look alike on two targets before any fit is tried.
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -23,7 +25,6 @@ class HammingIndex {
 public:
     // Appends the rows of `descriptors` (CV_8U, 32 bytes a row) as features of `target`.
     void add(const cv::Mat& descriptors, int target);
-    void clear();
     [[nodiscard]] std::size_t size() const { return rows_.size(); }
 
     // Matches each query row whose best distance is at most `maxDistance` and below
@@ -32,9 +33,25 @@ public:
 
 private:
     using Row = std::array<std::uint64_t, 4>;
+    struct Table {
+        std::vector<int> bits;   // descriptor bit positions forming the key
+        std::vector<int> start;  // per key: first entry in `rows`
+        std::vector<int> rows;   // row indices grouped by key
+        [[nodiscard]] unsigned key(const Row& r) const;
+    };
+    struct Nearest {
+        int best = 1 << 30;
+        int second = 1 << 30;
+        int index = -1;
+    };
+    void rebuild();
+    static Nearest search(const Row& query, int q, const std::vector<Table>& tables, const std::vector<Row>& rows,
+                          std::vector<int>& seen);
+
     std::vector<Row> rows_;
     std::vector<int> target_;
     std::vector<int> feature_;
+    std::vector<Table> tables_;
 };
 
 }  // namespace velmora

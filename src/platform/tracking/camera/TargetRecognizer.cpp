@@ -15,6 +15,14 @@ namespace {
 
 constexpr int kThumbnailSide = 48;
 constexpr int kMinReferenceFeatures = 40;
+constexpr int kGridColumns = 8;
+constexpr int kGridRows = 6;
+constexpr int kLevels = 8;
+constexpr double kScale = 1.2;
+constexpr int kPatchSize = 31;
+constexpr int kPatchRadius = kPatchSize / 2;
+constexpr int kReferenceMargin = 5;  // features right at a print's edge count
+constexpr int kFastThreshold = 12;
 
 // Zero-mean, unit-norm float copy, so correlation is one dot product.
 cv::Mat normalised(const cv::Mat& gray) {
@@ -46,6 +54,79 @@ double cross(cv::Point2f o, cv::Point2f a, cv::Point2f b) {
 
 bool inside(const std::vector<cv::Point2f>& polygon, cv::Point2f p) {
     return cv::pointPolygonTest(polygon, p, false) >= 0;
+}
+
+// Orientation of a corner by the intensity centroid of the disc around it, in degrees;
+// `padded` is the level with kPatchRadius pixels of mirrored border.
+float centroidAngle(const cv::Mat& padded, cv::Point p) {
+    long m01 = 0, m10 = 0;
+    for (int dy = -kPatchRadius; dy <= kPatchRadius; ++dy) {
+        const int span = static_cast<int>(std::sqrt(static_cast<double>(kPatchRadius * kPatchRadius - dy * dy)));
+        const uchar* row = padded.ptr<uchar>(p.y + dy + kPatchRadius) + kPatchRadius;
+        for (int dx = -span; dx <= span; ++dx) {
+            const int v = row[p.x + dx];
+            m10 += static_cast<long>(dx) * v;
+            m01 += static_cast<long>(dy) * v;
+        }
+    }
+    return cv::fastAtan2(static_cast<float>(m01), static_cast<float>(m10));
+}
+
+// Corners at every scale, the strongest few of each cell of a grid per scale, `margin`
+// pixels or more from the border. A busy area (lettering, a checkerboard) would otherwise
+// take every slot a plain detector has and leave none elsewhere. Each coarser scale gets
+// `decay` times the corners of the one before it.
+void spreadCorners(const cv::Mat& gray, int wanted, int margin, double decay, std::vector<cv::KeyPoint>& out) {
+    out.clear();
+    double share =
+        decay < 1 ? wanted * (1 - decay) / (1 - std::pow(decay, kLevels)) : wanted / static_cast<double>(kLevels);
+    cv::Mat level = gray, padded;
+    std::vector<cv::KeyPoint> corners;
+    for (int l = 0; l < kLevels; ++l, share *= decay) {
+        const double scale = std::pow(kScale, l);
+        if (l > 0) {
+            cv::Mat next;
+            cv::resize(level, next, cv::Size(cvRound(gray.cols / scale), cvRound(gray.rows / scale)), 0, 0,
+                       cv::INTER_LINEAR_EXACT);
+            level = next;
+        }
+        if (level.cols <= 2 * margin + kPatchSize || level.rows <= 2 * margin + kPatchSize) break;
+        cv::copyMakeBorder(level, padded, kPatchRadius, kPatchRadius, kPatchRadius, kPatchRadius,
+                           cv::BORDER_REFLECT_101);
+        cv::FAST(level, corners, kFastThreshold, true);
+        // Deal the corners out cell by cell, strongest first, so that a faint but textured
+        // part of the frame gets its share next to a high-contrast one.
+        std::array<std::vector<const cv::KeyPoint*>, kGridColumns * kGridRows> cells;
+        for (const cv::KeyPoint& k : corners) {
+            const cv::Point p(cvRound(k.pt.x), cvRound(k.pt.y));
+            if (p.x < margin || p.y < margin || p.x >= level.cols - margin || p.y >= level.rows - margin) continue;
+            cells[static_cast<std::size_t>(std::min(kGridRows - 1, p.y * kGridRows / level.rows) * kGridColumns +
+                                           std::min(kGridColumns - 1, p.x * kGridColumns / level.cols))]
+                .push_back(&k);
+        }
+        const auto stronger = [](const cv::KeyPoint* a, const cv::KeyPoint* b) { return a->response > b->response; };
+        const auto levelWanted = static_cast<std::size_t>(cvRound(share));
+        // No cell gives more than a few times its even share, so only that many need ordering.
+        const std::size_t deepest = 4 * levelWanted / cells.size() + 4;
+        for (auto& cell : cells) {
+            const std::size_t keep = std::min(deepest, cell.size());
+            std::partial_sort(cell.begin(), cell.begin() + static_cast<std::ptrdiff_t>(keep), cell.end(), stronger);
+            cell.resize(keep);
+        }
+        std::size_t taken = 0;
+        for (std::size_t rank = 0; taken < levelWanted; ++rank) {
+            bool any = false;
+            for (const auto& cell : cells) {
+                if (rank >= cell.size() || taken >= levelWanted) continue;
+                const cv::KeyPoint& k = *cell[rank];
+                out.emplace_back(k.pt * static_cast<float>(scale), static_cast<float>(kPatchSize * scale),
+                                 centroidAngle(padded, cv::Point(cvRound(k.pt.x), cvRound(k.pt.y))), k.response, l);
+                ++taken;
+                any = true;
+            }
+            if (!any) break;
+        }
+    }
 }
 
 }  // namespace
@@ -92,8 +173,10 @@ bool plausibleQuad(const Quad& q, cv::Size frame) {
 
 TargetRecognizer::TargetRecognizer(RecognizerOptions options)
     : options_(options),
-      referenceOrb_(cv::ORB::create(options.referenceFeatures, 1.2f, 8, 5, 0, 2, cv::ORB::HARRIS_SCORE, 31, 12)),
-      frameOrb_(cv::ORB::create(options.frameFeatures, 1.2f, 8, 15, 0, 2, cv::ORB::HARRIS_SCORE, 31, 12)) {}
+      referenceOrb_(cv::ORB::create(options.referenceFeatures, static_cast<float>(kScale), kLevels, kReferenceMargin, 0,
+                                    2, cv::ORB::HARRIS_SCORE, kPatchSize, kFastThreshold)),
+      frameOrb_(cv::ORB::create(options.frameFeatures, static_cast<float>(kScale), kLevels, kPatchRadius, 0, 2,
+                                cv::ORB::HARRIS_SCORE, kPatchSize, kFastThreshold)) {}
 
 int TargetRecognizer::addFile(const std::string& name, const std::string& path) {
     const cv::Mat gray = cv::imread(path, cv::IMREAD_GRAYSCALE);
@@ -110,7 +193,9 @@ int TargetRecognizer::add(const std::string& name, const cv::Mat& gray) {
     ref.size = work.size();
     std::vector<cv::KeyPoint> keypoints;
     cv::Mat descriptors;
-    referenceOrb_->detectAndCompute(work, cv::noArray(), keypoints, descriptors);
+    // Every scale gets the same share: a print is seen far more often smaller than its file.
+    spreadCorners(work, options_.referenceFeatures, kReferenceMargin, 1.0, keypoints);
+    referenceOrb_->compute(work, keypoints, descriptors);
     if (static_cast<int>(keypoints.size()) < kMinReferenceFeatures) {
         throw Error("the reference picture of target " + name + " has too few features to be found (" +
                     std::to_string(keypoints.size()) + ")");
@@ -124,7 +209,8 @@ int TargetRecognizer::add(const std::string& name, const cv::Mat& gray) {
 }
 
 void TargetRecognizer::describe(const cv::Mat& gray, FrameFeatures& frame) const {
-    frameOrb_->detectAndCompute(gray, cv::noArray(), frame.keypoints, frame.descriptors);
+    spreadCorners(gray, options_.frameFeatures, kPatchRadius, 1 / kScale, frame.keypoints);
+    frameOrb_->compute(gray, frame.keypoints, frame.descriptors);
     index_.match(frame.descriptors, options_.ratio, options_.maxDistance, frame.matches);
 }
 

@@ -20,13 +20,13 @@
 namespace velmora {
 
 struct RecognizerOptions {
-    int referenceSide = 480;      // reference pictures are described at this longer side
+    int referenceSide = 320;      // reference pictures are described at this longer side
     int referenceFeatures = 500;  // per target
-    int frameFeatures = 700;
-    float ratio = 0.8f;    // best / second-best distance, across all targets
+    int frameFeatures = 1000;
+    float ratio = 0.85f;   // best / second-best distance, across all targets
     int maxDistance = 80;  // bits of 256
-    int minMatches = 10;   // before a homography is tried
-    int minInliers = 14;
+    int minMatches = 8;    // before a homography is tried
+    int minInliers = 10;
     double ransacPixels = 4.0;
     double minCorrelation = 0.45;  // thumbnail NCC of a fresh detection
 };
