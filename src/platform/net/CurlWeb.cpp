@@ -1,5 +1,9 @@
 #include "platform/net/CurlWeb.h"
 
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+
 #include "platform/core/Error.h"
 #include "platform/net/WebResults.h"
 
@@ -16,6 +20,22 @@ namespace {
 
 std::size_t collect(char* data, std::size_t size, std::size_t count, void* body) {
     static_cast<std::string*>(body)->append(data, size * count);
+    return size * count;
+}
+
+// Room for the whole body at once when the server says how long it is, so a large
+// picture is not copied over and over inside a frame.
+std::size_t header(char* data, std::size_t size, std::size_t count, void* body) {
+    const std::string_view line(data, size * count);
+    constexpr std::string_view kLength = "content-length:";
+    if (line.size() > kLength.size() && std::equal(kLength.begin(), kLength.end(), line.begin(), [](char a, char b) {
+            return a == std::tolower(static_cast<unsigned char>(b));
+        })) {
+        if (const auto length = tryParseInt32(line.substr(kLength.size())); length && *length > 0) {
+            constexpr std::size_t kMostReserved = 64 << 20;  // a server's word is no reason to take more up front
+            static_cast<std::string*>(body)->reserve(std::min(static_cast<std::size_t>(*length), kMostReserved));
+        }
+    }
     return size * count;
 }
 
@@ -65,6 +85,9 @@ WebRequestHandle CurlWeb::start(const std::string& url, bool picture) {
     curl_easy_setopt(easy, CURLOPT_USERAGENT, options_.userAgent.c_str());
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, collect);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer->body);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, header);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer->body);
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 256L * 1024);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->error);
     if (curl_multi_add_handle(multi_, easy) != CURLM_OK) {
         curl_easy_cleanup(easy);

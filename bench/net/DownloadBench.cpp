@@ -1,0 +1,176 @@
+// The news downloads of the real Menu scene against a loopback server that adds 1 ms to
+// every response, with the frame loop running free (no frame pacing):
+//   MenuDownloads: from the menu's load until all twelve downloads are in, as a ratio to
+//     the floor of each kind (six frames plus six round trips of that kind's files).
+//   FrameStepWhileDecoding: the longest main-thread frame step while six 1600x1200 JPEG
+//     pictures download and decode.
+//   build-news/bench/net/bench_net --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+
+#include "app/Modules.h"
+#include "net/NewsServer.h"
+#include "news/DownloadArticles.h"
+#include "platform/core/Engine.h"
+#include "platform/core/SceneLoader.h"
+#include "platform/core/SceneManager.h"
+#include "platform/image/ImageCodec.h"
+#include "platform/net/CurlWeb.h"
+#include "platform/net/Reachability.h"
+#include "platform/system/RecordingUrlOpener.h"
+
+using namespace velmora;
+using namespace velmora::testing;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr double kFrame = 1.0 / 60;
+
+double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+Settings settingsWith(const std::string& textUrl) {
+    static const SettingsSchema schema = [] {
+        SettingsSchema s;
+        declareAllSettings(s);
+        return s;
+    }();
+    return Settings::load(schema, VELMORA_SOURCE_DIR "/config/settings.toml", {"news.text_url=" + textUrl},
+                          VELMORA_SOURCE_DIR);
+}
+
+// The Menu scene with the real web client and fixed stand-ins for the rest.
+struct MenuRun {
+    explicit MenuRun(const std::string& textUrl) : settings(settingsWith(textUrl)) {
+        registerAllComponents(registry);
+        engine.services().provide<Settings>(settings);
+        engine.services().provide<Web>(web);
+        engine.services().provide<Network>(network);
+        engine.services().provide<UrlOpener>(opener);
+        engine.addFrameService(Engine::Phase::Async, [this] { web.poll(); });
+        engine.scenes().setBuilder([this](Engine& e, const std::string& name) {
+            return loadScene(e, SceneSources{registry, assets, &settings}, "scenes/" + name + ".json");
+        });
+    }
+    DownloadArticles& news() { return *engine.scenes().current().find("Managers")->get<DownloadArticles>(); }
+
+    ComponentRegistry registry;
+    Settings settings;
+    Assets assets{VELMORA_SOURCE_DIR, decodeImageFile};
+    CurlWeb web;
+    FixedNetwork network;
+    RecordingUrlOpener opener;
+    Engine engine;
+};
+
+// The median time of a GET of `url` on a warm connection, bytes only.
+double roundTrip(const std::string& url) {
+    CurlWeb web;
+    std::vector<double> times;
+    for (int i = 0; i < 21; ++i) {
+        const auto start = Clock::now();
+        auto request = web.getText(url);
+        while (!request->isDone()) web.poll();
+        times.push_back(seconds(Clock::now() - start));
+    }
+    std::nth_element(times.begin(), times.begin() + 10, times.end());
+    return times[10];
+}
+
+// The median time of decoding one picture.
+double decodeTime(const std::string& bytes) {
+    const std::span data(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    std::vector<double> times;
+    for (int i = 0; i < 21; ++i) {
+        const auto start = Clock::now();
+        benchmark::DoNotOptimize(decodeImage(data));
+        times.push_back(seconds(Clock::now() - start));
+    }
+    std::nth_element(times.begin(), times.begin() + 10, times.end());
+    return times[10];
+}
+
+void MenuDownloads(benchmark::State& state) {
+    NewsServer server(std::chrono::milliseconds(1));
+    for (int n = 1; n <= 6; ++n) {
+        for (const char* extension : {".txt", ".jpg"}) {
+            const std::string name = std::to_string(n) + extension;
+            server.serve("/news/" + name, readFile(VELMORA_SOURCE_DIR "/content/news/" + name),
+                         extension == std::string(".jpg") ? "image/jpeg" : "text/plain");
+        }
+    }
+    MenuRun run(server.url("/news/"));
+    double textRatio = 0, pictureRatio = 0, pictureRatioWithDecode = 0, frameSeconds = 0;
+    const double textTrip = roundTrip(server.url("/news/1.txt"));
+    const double pictureTrip = roundTrip(server.url("/news/1.jpg"));
+    const double decode = decodeTime(readFile(VELMORA_SOURCE_DIR "/content/news/1.jpg"));
+    for (auto _ : state) {
+        const auto loadStart = Clock::now();
+        run.engine.scenes().load("Menu");
+        // The clock starts once the scene is live: reading its file is no part of the downloads.
+        const auto start = Clock::now();
+        state.counters["load_ms"] = seconds(start - loadStart) * 1e3;
+        Clock::time_point textsIn{}, picturesIn{};
+        int frames = 0;
+        while (textsIn == Clock::time_point{} || picturesIn == Clock::time_point{}) {
+            run.engine.step(kFrame);
+            ++frames;
+            if (textsIn == Clock::time_point{} && run.news().ArticleText.size() == 6) textsIn = Clock::now();
+            if (picturesIn == Clock::time_point{} && run.news().ArticleImage.size() == 6) picturesIn = Clock::now();
+        }
+        state.SetIterationTime(seconds(std::max(textsIn, picturesIn) - start));
+        // One frame of the loaded menu with nothing in flight.
+        const auto idle = Clock::now();
+        for (int i = 0; i < 100; ++i) run.engine.step(kFrame);
+        frameSeconds = seconds(Clock::now() - idle) / 100;
+        // Means over the iterations.
+        const double share = 1.0 / static_cast<double>(state.max_iterations);
+        textRatio += share * seconds(textsIn - start) / (6 * frameSeconds + 6 * textTrip);
+        pictureRatio += share * seconds(picturesIn - start) / (6 * frameSeconds + 6 * pictureTrip);
+        pictureRatioWithDecode += share * seconds(picturesIn - start) / (6 * frameSeconds + 6 * (pictureTrip + decode));
+        state.counters["frames"] = frames;
+    }
+    state.counters["text_ratio"] = textRatio;
+    state.counters["picture_ratio"] = pictureRatio;
+    state.counters["picture_ratio_with_decode"] = pictureRatioWithDecode;
+    state.counters["decode_ms"] = decode * 1e3;
+    state.counters["text_trip_ms"] = textTrip * 1e3;
+    state.counters["picture_trip_ms"] = pictureTrip * 1e3;
+    state.counters["frame_us"] = frameSeconds * 1e6;
+}
+BENCHMARK(MenuDownloads)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void FrameStepWhileDecoding(benchmark::State& state) {
+    NewsServer server(std::chrono::milliseconds(1));
+    Pixels big{1600, 1200, std::vector<std::uint8_t>(1600 * 1200 * 4)};
+    for (std::size_t i = 0; i < big.rgba.size(); ++i) big.rgba[i] = static_cast<std::uint8_t>((i * 7) ^ (i >> 11));
+    const auto jpeg = encodeJpeg(big, 90);
+    for (int n = 1; n <= 6; ++n) {
+        server.serve("/news/" + std::to_string(n) + ".txt", readFile(VELMORA_SOURCE_DIR "/content/news/1.txt"));
+        server.serve("/news/" + std::to_string(n) + ".jpg", std::string(jpeg.begin(), jpeg.end()), "image/jpeg");
+    }
+    MenuRun run(server.url("/news/"));
+    double longest = 0;
+    for (auto _ : state) {
+        run.engine.scenes().load("Menu");
+        run.engine.step(kFrame);  // the scene's start-ups: no request is in flight yet
+        while (run.news().ArticleImage.size() < 6) {
+            const auto start = Clock::now();
+            run.engine.step(kFrame);
+            longest = std::max(longest, seconds(Clock::now() - start));
+        }
+        state.SetIterationTime(longest);
+    }
+    state.counters["longest_step_ms"] = longest * 1e3;
+}
+BENCHMARK(FrameStepWhileDecoding)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+}  // namespace
