@@ -75,8 +75,6 @@ std::pair<int, int> GlContext::drawableSize() const {
     return {w, h};
 }
 
-void GlContext::makeCurrent() { SDL_GL_MakeCurrent(window_, context_); }
-
 void GlContext::swap() { SDL_GL_SwapWindow(window_); }
 
 }  // namespace velmora

@@ -33,7 +33,6 @@ public:
     [[nodiscard]] const std::string& driver() const { return driver_; }
     // The window's drawable size in pixels.
     [[nodiscard]] std::pair<int, int> drawableSize() const;
-    void makeCurrent();
     void swap();
 
 private:

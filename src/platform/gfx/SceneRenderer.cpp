@@ -426,40 +426,54 @@ struct SceneRenderer::Impl {
         std::optional<Rect> clip;
     };
 
+    // The object's own picture, text or field, and where it takes the pointer.
+    void drawWidget(const UiPass& pass, const SceneObject& o, const Rect& r, const Context& context) {
+        const Button* button = enabledOn<Button>(o);
+        const InputField* field = enabledOn<InputField>(o);
+        if (const RawImage* image = enabledOn<RawImage>(o)) {
+            Color tint = image->color;
+            if (button) {
+                tint = tint * (!button->canBePressed() ? button->disabledColor
+                               : state->pressed == &o  ? button->pressedColor
+                                                       : button->normalColor);
+            }
+            const RoundedCorners* corners = enabledOn<RoundedCorners>(o);
+            drawPicture(pass, r, image->texture, tint, context.clip, corners ? corners->radius : 0);
+            addRegion(pass, context.kind, context.target, context.scroll, r, context.clip);
+        } else if (button || field) {
+            addRegion(pass, context.kind, context.target, context.scroll, r, context.clip);
+        }
+        if (field) {
+            // Typed text longer than the field stays inside it.
+            setScissor(context.clip ? context.clip->intersect(r) : r, pass);
+            drawInputField(pass, o, *field, r);
+            setScissor(context.clip, pass);
+        } else if (const Text* text = enabledOn<Text>(o)) {
+            drawText(pass, text->text, styleOf(text), text->color, r);
+        }
+    }
+
     void drawUi(const UiPass& pass, SceneObject& o, Context context) {
         if (!o.activeInHierarchy()) return;
         if (const Canvas* canvas = o.get<Canvas>(); canvas != nullptr && !canvas->enabled()) return;
         if (const auto* rect = o.get<RectTransform>()) {
             const Rect r = rect->worldRect();
-            const Button* button = enabledOn<Button>(o);
-            const InputField* field = enabledOn<InputField>(o);
-            if (button) context = {&o, HitRegion::Kind::Button, context.scroll, context.clip};
-            if (field) context = {&o, HitRegion::Kind::InputField, context.scroll, context.clip};
+            if (enabledOn<Button>(o)) context = {&o, HitRegion::Kind::Button, context.scroll, context.clip};
+            if (enabledOn<InputField>(o)) context = {&o, HitRegion::Kind::InputField, context.scroll, context.clip};
             setScissor(context.clip, pass);
-            if (const RawImage* image = enabledOn<RawImage>(o)) {
-                Color tint = image->color;
-                if (button) {
-                    tint = tint * (!button->canBePressed() ? button->disabledColor
-                                   : state->pressed == &o  ? button->pressedColor
-                                                           : button->normalColor);
-                }
-                const RoundedCorners* corners = enabledOn<RoundedCorners>(o);
-                drawPicture(pass, r, image->texture, tint, context.clip, corners ? corners->radius : 0);
-                addRegion(pass, context.kind, context.target, context.scroll, r, context.clip);
-            } else if (button || field) {
-                addRegion(pass, context.kind, context.target, context.scroll, r, context.clip);
-            }
-            if (field) {
-                drawInputField(pass, o, *field, r);
-            } else if (const Text* text = enabledOn<Text>(o)) {
-                drawText(pass, text->text, styleOf(text), text->color, r);
-            }
+            // What is scrolled out of view or lies off the screen is skipped; its children
+            // may still reach into view.
+            const Rect screen{0, 0, static_cast<float>(options.width), static_cast<float>(options.height)};
+            const Rect shown = (context.clip ? context.clip->intersect(r) : r).intersect(screen);
+            if (!pass.screen || (shown.width > 0 && shown.height > 0)) drawWidget(pass, o, r, context);
             if (auto* scroll = o.get<ScrollRect>(); scroll != nullptr && scroll->enabled()) {
                 addRegion(pass, context.kind, context.target, scroll, r, context.clip);
                 context.scroll = scroll;
                 context.clip = context.clip ? context.clip->intersect(r) : r;
             }
-            if (field) context.clip = context.clip ? context.clip->intersect(r) : r;
+            if (context.kind == HitRegion::Kind::InputField && context.target == &o) {
+                context.clip = context.clip ? context.clip->intersect(r) : r;
+            }
         }
         for (const auto& child : o.children()) {
             if (const Canvas* nested = child->get<Canvas>(); nested != nullptr && nested->worldSpace) continue;

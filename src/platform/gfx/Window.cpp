@@ -8,7 +8,6 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/SceneManager.h"
-#include "platform/image/ImageCodec.h"
 #include "platform/ui/Widgets.h"
 
 namespace velmora {
@@ -151,8 +150,6 @@ void Window::draw(Engine& engine) {
     renderer_->present(w, h);
     context_->swap();
 }
-
-void Window::screenshot(const std::string& path) const { writePng(path, renderer_->readPixels()); }
 
 int runWindow(Engine& engine, Window& window) {
     using Clock = std::chrono::steady_clock;

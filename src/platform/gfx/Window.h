@@ -54,13 +54,10 @@ public:
     // Draws the engine's current scene and shows it.
     void draw(Engine& engine);
     [[nodiscard]] Pixels readPixels() const { return renderer_->readPixels(); }
-    // Writes the last frame as a PNG (slow: hundreds of milliseconds at 1080 x 1920).
-    void screenshot(const std::string& path) const;
 
     [[nodiscard]] SceneRenderer& renderer() { return *renderer_; }
     [[nodiscard]] GlContext& context() { return *context_; }
     [[nodiscard]] const UiInput& input() const { return input_; }
-    [[nodiscard]] bool quitRequested() const { return quit_; }
 
 private:
     explicit Window(WindowOptions options);
