@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include <opencv2/calib3d.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -179,7 +180,9 @@ TargetRecognizer::TargetRecognizer(RecognizerOptions options)
                                 cv::ORB::HARRIS_SCORE, kPatchSize, kFastThreshold)) {}
 
 int TargetRecognizer::addFile(const std::string& name, const std::string& path) {
-    const cv::Mat gray = cv::imread(path, cv::IMREAD_GRAYSCALE);
+    std::error_code ec;
+    const cv::Mat gray =
+        std::filesystem::is_regular_file(path, ec) ? cv::imread(path, cv::IMREAD_GRAYSCALE) : cv::Mat();
     if (gray.empty()) throw Error("cannot read the reference picture of target " + name + ": " + path);
     return add(name, gray);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <filesystem>
 #include <iomanip>
 
 #include <opencv2/features2d.hpp>
@@ -103,7 +104,9 @@ TargetRating rateTarget(const cv::Mat& gray) {
 int targetScore(const std::vector<std::string>& images, std::ostream& out) {
     int status = 0;
     for (const std::string& file : images) {
-        const cv::Mat gray = cv::imread(file, cv::IMREAD_GRAYSCALE);
+        std::error_code ec;
+        const cv::Mat gray =
+            std::filesystem::is_regular_file(file, ec) ? cv::imread(file, cv::IMREAD_GRAYSCALE) : cv::Mat();
         if (gray.empty()) {
             out << file << ": cannot read this picture\n";
             status = 1;
