@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <cstring>
 
 #include "GfxFixture.h"
+#include "SyntheticInput.h"
 #include "platform/core/SceneManager.h"
 #include "platform/gfx/Window.h"
 #include "platform/ui/Button.h"
@@ -18,81 +18,30 @@ namespace {
 
 // Drives a hidden window with synthetic SDL events, as a visitor's mouse would.
 struct WindowDriving : ::testing::Test {
-    Engine engine;
-    SceneFiles files;
-    std::unique_ptr<Window> window;
     struct Report {
         std::string name;
         TrackingStatus status;
         TargetPose pose;
     };
     std::vector<Report> reports;
+    Engine engine;
+    SceneFiles files;
+    std::unique_ptr<Window> window = open();
+    SyntheticInput input{*window, engine};
 
-    WindowDriving() {
+    std::unique_ptr<Window> open() {
         WindowOptions options;
         options.context.visible = false;
         options.renderer.dataDir = kGfxDir;
         options.reportTracking = [this](const std::string& name, TrackingStatus status, const TargetPose& pose) {
             reports.push_back({name, status, pose});
         };
-        window = Window::open(options);
+        return Window::open(options);
     }
     Scene& show(const std::string& name) {
         Scene& scene = files.load(engine, name);
-        frame();
+        input.frame();
         return scene;
-    }
-    void frame() {
-        engine.step(1.0 / 60);
-        window->draw(engine);
-    }
-    // A point in canvas units as the window sees it (top-left origin, window pixels).
-    [[nodiscard]] SDL_Point at(Vec2 canvas) const {
-        int w = 0, h = 0;
-        SDL_GetWindowSize(window->context().window(), &w, &h);
-        const float scale = static_cast<float>(w) / 1080.0f;
-        return {static_cast<int>(canvas.x * scale), static_cast<int>((1920.0f - canvas.y) * scale)};
-    }
-    [[nodiscard]] Vec2 centre(const Scene& scene, const std::string& path) const {
-        const Rect r = scene.find(path)->get<RectTransform>()->worldRect();
-        return {r.x + r.width / 2, r.y + r.height / 2};
-    }
-    void push(SDL_Event e) {
-        SDL_PushEvent(&e);
-        window->pumpEvents(engine);
-    }
-    void mouse(Uint32 type, Vec2 canvas) {
-        SDL_Event e{};
-        e.type = type;
-        const SDL_Point p = at(canvas);
-        if (type == SDL_MOUSEMOTION) {
-            e.motion.x = p.x;
-            e.motion.y = p.y;
-            e.motion.state = SDL_BUTTON_LMASK;
-        } else {
-            e.button.button = SDL_BUTTON_LEFT;
-            e.button.x = p.x;
-            e.button.y = p.y;
-        }
-        push(e);
-    }
-    void click(Vec2 canvas) {
-        mouse(SDL_MOUSEBUTTONDOWN, canvas);
-        mouse(SDL_MOUSEBUTTONUP, canvas);
-        frame();
-    }
-    void type(const char* text) {
-        SDL_Event e{};
-        e.type = SDL_TEXTINPUT;
-        std::strncpy(e.text.text, text, sizeof e.text.text - 1);
-        push(e);
-    }
-    void key(SDL_Keycode sym, Uint16 mod = KMOD_NONE) {
-        SDL_Event e{};
-        e.type = SDL_KEYDOWN;
-        e.key.keysym.sym = sym;
-        e.key.keysym.mod = mod;
-        push(e);
     }
 };
 
@@ -102,36 +51,36 @@ TEST_F(WindowDriving, ClicksPressOnlyVisibleInteractableButtonsAndDragsMoveTheSt
     Scene& scene = show("Demo");
     Probe& probe = *scene.find("Probe")->get<Probe>();
 
-    click(centre(scene, "Canvas/Strip/Content/Btn Plain"));
+    input.click(SyntheticInput::centre(scene, "Canvas/Strip/Content/Btn Plain"));
     EXPECT_EQ(probe.clicks, 1);
     EXPECT_EQ(scene.selected(), scene.find("Canvas/Strip/Content/Btn Plain"));
 
     // Held down, a button shows its pressed look; released elsewhere, it is not pressed.
     scene.select(nullptr);
-    mouse(SDL_MOUSEBUTTONDOWN, centre(scene, "Canvas/Form/Send"));
-    frame();
+    input.mouse(SDL_MOUSEBUTTONDOWN, SyntheticInput::centre(scene, "Canvas/Form/Send"));
+    input.frame();
     EXPECT_EQ(window->input().pressed(), scene.find("Canvas/Form/Send"));
-    mouse(SDL_MOUSEBUTTONUP, centre(scene, "Canvas/Header"));
+    input.mouse(SDL_MOUSEBUTTONUP, SyntheticInput::centre(scene, "Canvas/Header"));
     EXPECT_EQ(scene.selected(), nullptr);
 
     // The disabled button and the panel below the strip take no presses.
     scene.select(nullptr);
-    click(centre(scene, "Canvas/Strip/Content/Btn Off") - Vec2{150, 0});
-    click(centre(scene, "Canvas/Form"));
+    input.click(SyntheticInput::centre(scene, "Canvas/Strip/Content/Btn Off") - Vec2{150, 0});
+    input.click(SyntheticInput::centre(scene, "Canvas/Form"));
     EXPECT_EQ(scene.selected(), nullptr);
 
     // A drag that starts on a button moves the strip under the pointer and presses nothing.
     auto& content = *scene.find("Canvas/Strip/Content")->get<RectTransform>();
     const float before = content.anchoredPosition.x;
-    const Vec2 start = centre(scene, "Canvas/Strip/Content/Btn Pictures");
-    mouse(SDL_MOUSEBUTTONDOWN, start);
+    const Vec2 start = SyntheticInput::centre(scene, "Canvas/Strip/Content/Btn Pictures");
+    input.mouse(SDL_MOUSEBUTTONDOWN, start);
     for (int i = 1; i <= 6; ++i) {
-        mouse(SDL_MOUSEMOTION, start - Vec2{50.0f * static_cast<float>(i), 0});
-        frame();
+        input.mouse(SDL_MOUSEMOTION, start - Vec2{50.0f * static_cast<float>(i), 0});
+        input.frame();
     }
     EXPECT_EQ(probe.begins, 1);
     EXPECT_EQ(probe.ends, 0);
-    mouse(SDL_MOUSEBUTTONUP, start - Vec2{300, 0});
+    input.mouse(SDL_MOUSEBUTTONUP, start - Vec2{300, 0});
     EXPECT_EQ(probe.ends, 1);
     EXPECT_NEAR(content.anchoredPosition.x, before - 300, 4);  // window pixels are two canvas units
     EXPECT_EQ(scene.selected(), nullptr);
@@ -142,40 +91,40 @@ TEST_F(WindowDriving, TypingEditsTheFocusedFieldOnly) {
     Scene& scene = show("Demo");
     auto& name = *scene.find("Canvas/Form/Name")->get<InputField>();
     auto& email = *scene.find("Canvas/Form/Email")->get<InputField>();
-    type("ignored");  // nothing has the focus yet
-    click(centre(scene, "Canvas/Form/Name"));
+    input.type("ignored");  // nothing has the focus yet
+    input.click(SyntheticInput::centre(scene, "Canvas/Form/Name"));
     ASSERT_EQ(window->input().focused(), &name);
-    type("Ada Lovelac\xC3\xA9");
-    key(SDLK_BACKSPACE);
+    input.type("Ada Lovelac\xC3\xA9");
+    input.key(SDLK_BACKSPACE);
     SDL_SetClipboardText(" Jr");
-    key(SDLK_v, KMOD_LCTRL);
+    input.key(SDLK_v, KMOD_LCTRL);
     EXPECT_EQ(name.text, "Ada Lovelac Jr");
-    key(SDLK_RETURN);  // a single-line field takes no line feed
+    input.key(SDLK_RETURN);  // a single-line field takes no line feed
     EXPECT_EQ(name.text, "Ada Lovelac Jr");
 
-    click(centre(scene, "Canvas/Form/Message"));
-    key(SDLK_RETURN);
-    type("Thanks");
+    input.click(SyntheticInput::centre(scene, "Canvas/Form/Message"));
+    input.key(SDLK_RETURN);
+    input.type("Thanks");
     EXPECT_EQ(scene.find("Canvas/Form/Message")->get<InputField>()->text,
               "Hello,\nwe would like an app for our brochure.\nThanks");
 
-    click(centre(scene, "Canvas/Header"));  // a click elsewhere ends the focus
+    input.click(SyntheticInput::centre(scene, "Canvas/Header"));  // a click elsewhere ends the focus
     EXPECT_EQ(window->input().focused(), nullptr);
-    type("x");
+    input.type("x");
     EXPECT_EQ(email.text, "ada@example.org");
     EXPECT_EQ(name.text, "Ada Lovelac Jr");
 }
 
 TEST_F(WindowDriving, WithoutACameraKeysAndTheListSwitchTargetsAndEscapeQuits) {
     Scene& scene = show("ArDemo");
-    key(SDLK_1);
+    input.key(SDLK_1);
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].name, "Demo");
     EXPECT_EQ(reports[0].status, TrackingStatus::Tracked);
     EXPECT_LT(reports[0].pose.position.z, -0.05f);  // in front of the viewer
     scene.find("Target")->get<ImageTarget>()->report(reports[0].status, reports[0].pose);
-    frame();
-    key(SDLK_1);  // found: the key loses it again
+    input.frame();
+    input.key(SDLK_1);  // found: the key loses it again
     EXPECT_EQ(reports.back().status, TrackingStatus::NoPose);
 
     // The on-screen list: the second row is the second target.
@@ -184,12 +133,12 @@ TEST_F(WindowDriving, WithoutACameraKeysAndTheListSwitchTargetsAndEscapeQuits) {
         return r.kind == HitRegion::Kind::TargetRow && r.row == 1;
     });
     ASSERT_NE(row, regions.end());
-    click({(row->corners[0].x + row->corners[2].x) / 2, (row->corners[0].y + row->corners[2].y) / 2});
+    input.click({(row->corners[0].x + row->corners[2].x) / 2, (row->corners[0].y + row->corners[2].y) / 2});
     EXPECT_EQ(reports.back().name, "Lost");
     EXPECT_EQ(reports.back().status, TrackingStatus::Tracked);
 
     EXPECT_TRUE(window->pumpEvents(engine));
-    key(SDLK_ESCAPE);
+    input.key(SDLK_ESCAPE);
     EXPECT_FALSE(window->pumpEvents(engine));
 }
 

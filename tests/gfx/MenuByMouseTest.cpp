@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "GfxFixture.h"
+#include "SyntheticInput.h"
+#include "app/App.h"
+#include "contact/FormSubmit.h"
+#include "platform/core/SceneManager.h"
+#include "platform/gfx/Window.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Widgets.h"
+
+using namespace velmora;
+using namespace velmora::testing;
+
+// The app's own Menu scene in a hidden window, pressed through with the mouse and keyboard
+// the way a visitor would: swipe the carousel, tap the category it settles on, open the
+// enquiry form, type into it and send it half filled in.
+TEST(MenuByMouse, SwipeTapTypeAndSend) {
+    std::vector<std::string> log;
+    Observers observers;
+    observers.log = [&](std::string_view line) { log.emplace_back(line); };
+    App app(AppOptions{}, App::Mode::Headless, observers);
+    Engine& engine = app.engine();
+    WindowOptions options;
+    options.context.visible = false;
+    options.renderer.dataDir = app.dataDir();
+    auto window = Window::open(options);
+    SyntheticInput input(*window, engine);
+    engine.scenes().load("Menu");
+    input.frames(30);
+    Scene& menu = engine.scenes().current();
+    const std::string strip = "Canvas/Menu_Holder/Carousel/ScrollView/Panel/";
+    auto picture = [&](const std::string& button) {
+        return menu.find(strip + button + "/Picture")->get<RawImage>()->texture->name();
+    };
+    ASSERT_EQ(picture("Btn Augmented Reality"), "augmented_reality_selected.png");
+
+    // Three buttons to the left: Contact Us comes onto the marker and is selected.
+    input.drag(SyntheticInput::centre(menu, strip + "Btn Augmented Reality"), {-885, 0}, 20);
+    input.frames(180);
+    EXPECT_EQ(picture("Btn Contact Us"), "contact_us_selected.png");
+    EXPECT_EQ(picture("Btn Augmented Reality"), "augmented_reality_normal.png");
+
+    input.click(SyntheticInput::centre(menu, strip + "Btn Contact Us"));
+    input.frames(60);
+    ASSERT_TRUE(menu.find("Canvas/SubMenus/SubMenu_ContactUs")->activeInHierarchy());
+    input.click(SyntheticInput::centre(menu, "Canvas/SubMenus/SubMenu_ContactUs/0"));
+    input.frames(90);
+
+    FormSubmit* form = nullptr;
+    menu.forEachObject([&](SceneObject& o) {
+        if (auto* f = o.get<FormSubmit>()) form = f;
+    });
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(form->NameInput->isActiveAndEnabled()) << "the form is not on screen";
+    input.click(SyntheticInput::centre(menu, form->NameInput->object().path()));
+    input.type("Ada Lovelace");
+    EXPECT_EQ(form->NameInput->text, "Ada Lovelace");
+    EXPECT_EQ(form->EmailInput->text, "");
+
+    input.click(SyntheticInput::centre(menu, form->buttonSend->object().path()));
+    const Text* status = form->InfoMessage;
+    EXPECT_EQ(status->text, "<color=#ff0000ff>Email is missing! Message is missing!</color>");
+    EXPECT_TRUE(form->buttonSend->interactable);
+}
