@@ -1,0 +1,15 @@
+#include "platform/tracking/camera/CameraTrackingSettings.h"
+
+namespace velmora {
+
+void declareCameraTrackingSettings(SettingsSchema& s) {
+    s.number("camera_tracking.fov_y_degrees", "vertical field of view of the camera, used when focal_px is 0");
+    s.number("camera_tracking.focal_px", "focal length in pixels from a calibration; 0 derives it from fov_y_degrees");
+    s.number("camera_tracking.extended_seconds", "how long a target out of view keeps its last pose");
+    s.integer("camera_tracking.redetect_every", "frames between re-detections of a followed target");
+    s.number("camera_tracking.smoothing_min_cutoff_hz", "pose smoothing of a still target (lower: steadier)");
+    s.number("camera_tracking.smoothing_beta", "how fast the smoothing lets a moving target go (higher: less lag)");
+    s.boolean("camera_tracking.loop_file", "play a --camera-file video again from its start when it ends");
+}
+
+}  // namespace velmora
