@@ -21,7 +21,9 @@ TEST(MenuByMouse, SwipeTapTypeAndSend) {
     std::vector<std::string> log;
     Observers observers;
     observers.log = [&](std::string_view line) { log.emplace_back(line); };
-    App app(AppOptions{}, App::Mode::Headless, observers);
+    AppOptions appOptions;
+    appOptions.overrides = {"network.reachability=local"};  // whatever this machine's network
+    App app(appOptions, App::Mode::Headless, observers);
     Engine& engine = app.engine();
     WindowOptions options;
     options.context.visible = false;
