@@ -18,12 +18,9 @@ using namespace velmora::testing;
 // the way a visitor would: swipe the carousel, tap the category it settles on, open the
 // enquiry form, type into it and send it half filled in.
 TEST(MenuByMouse, SwipeTapTypeAndSend) {
-    std::vector<std::string> log;
-    Observers observers;
-    observers.log = [&](std::string_view line) { log.emplace_back(line); };
     AppOptions appOptions;
     appOptions.overrides = {"network.reachability=local"};  // whatever this machine's network
-    App app(appOptions, App::Mode::Headless, observers);
+    App app(appOptions, App::Mode::Headless, Observers{});
     Engine& engine = app.engine();
     WindowOptions options;
     options.context.visible = false;

@@ -1,4 +1,5 @@
 #include <SDL.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -140,6 +141,24 @@ TEST_F(WindowDriving, WithoutACameraKeysAndTheListSwitchTargetsAndEscapeQuits) {
     EXPECT_TRUE(window->pumpEvents(engine));
     input.key(SDLK_ESCAPE);
     EXPECT_FALSE(window->pumpEvents(engine));
+}
+
+TEST(WindowOpening, ADriverThatCannotBeHadIsOneClearError) {
+    const char* before = std::getenv("SDL_VIDEODRIVER");
+    const std::string saved = before ? before : "";
+    setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+    try {
+        Window::open(WindowOptions{});
+        ADD_FAILURE() << "opened a window without a driver";
+    } catch (const Error& e) {
+        EXPECT_THAT(e.what(), ::testing::StartsWith("cannot start the video driver no-such-driver: "));
+        EXPECT_EQ(std::string(e.what()).find('\n'), std::string::npos);
+    }
+    if (before) {
+        setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
+    } else {
+        unsetenv("SDL_VIDEODRIVER");
+    }
 }
 
 // The window path on a real X server: run under `xvfb-run` (CTest does); skipped elsewhere.

@@ -21,7 +21,11 @@ std::unique_ptr<GlContext> GlContext::open(const ContextOptions& options) {
         options.visible
             ? chooseVideoDriver(std::getenv("SDL_VIDEODRIVER"), std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"))
             : chooseVideoDriver(std::getenv("SDL_VIDEODRIVER"), nullptr, nullptr);
-    if (!wanted.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, wanted.c_str());
+    if (wanted.empty()) {
+        SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    } else {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, wanted.c_str());
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         throw Error("cannot start the video driver " + (wanted.empty() ? std::string("of the display") : wanted) +
                     ": " + SDL_GetError());
