@@ -1,4 +1,5 @@
 #include <SDL.h>
+#include <epoxy/gl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -176,6 +177,7 @@ TEST(WindowSmoke, DrawsTheSamePixelsInAnX11Window) {
     files.load(engine, "Demo");
     engine.step(1.0 / 60);
     window->draw(engine);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));  // drawn and scaled into the window
     EXPECT_TRUE(matchesGolden(window->readPixels(), "demo-menu"));
     SDL_Event quit{};
     quit.type = SDL_QUIT;
