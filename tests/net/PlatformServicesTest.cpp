@@ -65,15 +65,15 @@ TEST(WebResults, PicturesAreNamedByTheLastPathSegment) {
 class SpawnUrlOpenerTest : public ::testing::Test {
 protected:
     SpawnUrlOpenerTest() {
+        std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
-        std::filesystem::remove(folder / "args");
-        std::filesystem::remove(folder / "pwned");
         // Writes each argument on its own line, then lingers, so the opener must not wait.
         std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" << (folder / "args.tmp").string()
                               << "\"\nmv \"" << (folder / "args.tmp").string() << "\" \"" << (folder / "args").string()
                               << "\"\nsleep 0.3\n";
         std::filesystem::permissions(script, std::filesystem::perms::owner_all);
     }
+    ~SpawnUrlOpenerTest() override { std::filesystem::remove_all(folder); }
     std::string waitForArguments() {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (!std::filesystem::exists(folder / "args") && std::chrono::steady_clock::now() < deadline) {
@@ -82,7 +82,9 @@ protected:
         std::ifstream in(folder / "args");
         return {std::istreambuf_iterator<char>(in), {}};
     }
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "velmora-opener";
+    // One folder per test process: the test runner may run these side by side.
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("velmora-opener-" + std::to_string(getpid()));
     const std::filesystem::path script = folder / "open-url";
 };
 
