@@ -107,6 +107,19 @@ TEST_F(CurlWebTest, FailuresYieldWhatTheAppExpects) {
     }
 }
 
+TEST_F(CurlWebTest, RedirectsFollowToTheWebButNeverIntoLocalFiles) {
+    const auto secret = std::filesystem::temp_directory_path() / "velmora-curlweb-secret.txt";
+    std::ofstream(secret) << "local secret";
+    server.redirect("/moved.txt", "/news/2.txt");
+    server.redirect("/sneaky.txt", "file://" + secret.string());
+    auto moved = web.getText(server.url("/moved.txt"));
+    auto sneaky = web.getText(server.url("/sneaky.txt"));
+    pollUntilDone(web, {moved, sneaky});
+    EXPECT_EQ(moved->text(), "2\r\nTitle 2\n" + binary);
+    EXPECT_FALSE(sneaky->succeeded());
+    EXPECT_EQ(sneaky->text().find("local secret"), std::string::npos);
+}
+
 TEST_F(CurlWebTest, FileAddressesWork) {
     const auto folder = std::filesystem::temp_directory_path() / "velmora-curlweb-files";
     std::filesystem::create_directories(folder);

@@ -27,6 +27,10 @@ public:
             std::lock_guard lock(mutex_);
             ports_.insert(request.remote_port);
             requested_.push_back(request.path);
+            if (const auto to = redirects_.find(request.path); to != redirects_.end()) {
+                response.set_redirect(to->second);
+                return;
+            }
             const auto it = bodies_.find(request.path);
             if (it == bodies_.end()) {
                 response.status = 404;
@@ -49,6 +53,10 @@ public:
         std::lock_guard lock(mutex_);
         bodies_[path] = {std::move(body), std::move(type)};
     }
+    void redirect(const std::string& path, std::string location) {
+        std::lock_guard lock(mutex_);
+        redirects_[path] = std::move(location);
+    }
     [[nodiscard]] std::string url(const std::string& path) const {
         return "http://127.0.0.1:" + std::to_string(port_) + path;
     }
@@ -68,6 +76,7 @@ private:
     std::thread thread_;
     std::mutex mutex_;
     std::map<std::string, std::pair<std::string, std::string>> bodies_;
+    std::map<std::string, std::string> redirects_;
     std::set<int> ports_;
     std::vector<std::string> requested_;
 };
