@@ -50,7 +50,7 @@ TEST(MenuRun, MenuToLatestNewsToArticleToLink) {
     }
     const auto [lines, exitCode] = run(R"(load Menu
 frames 14
-press Btn Latest News
+press *Latest News*
 get @DownloadArticles.buttonlist[3] text
 get @DownloadArticles.buttonlist[3] picture
 press 0
