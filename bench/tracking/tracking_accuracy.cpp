@@ -21,7 +21,8 @@ using namespace velmora::bench;
 namespace {
 
 const double kDiagonal = std::hypot(kFrame.width, kFrame.height);
-constexpr double kRightPose = 0.02;  // a pose within 2% of the diagonal at every corner is right
+constexpr double kRightPose = 0.02;   // a pose within 2% of the diagonal at every corner is right
+constexpr double kRecognised = 0.05;  // the right target, roughly where it is
 
 double median(std::vector<double> v) {
     if (v.empty()) return NAN;
@@ -41,7 +42,7 @@ struct Row {
 };
 
 struct Outcome {
-    int frames = 0, found = 0, wrong = 0;
+    int frames = 0, found = 0, recognised = 0, wrong = 0;
     std::vector<double> errors;  // of right poses, share of the diagonal
 };
 
@@ -70,12 +71,13 @@ Outcome runRow(const TargetRecognizer& recognizer, const std::vector<cv::Mat>& t
         const cv::Mat frame = render(picture, quad, background, row.degradation(rng), rng);
 
         recognizer.describe(frame, features);
-        bool right = false;
+        bool right = false, roughly = false;
         for (const Detection& d : recognizer.detectAll(features, frame)) {
             const ReferencePicture& ref = recognizer.target(d.target);
             // Ground truth is in the photograph's pixels; detections in the working size.
             Quad truth = quad;
             const double error = cornerError(project(d.homography, ref.outline()), truth) / kDiagonal;
+            roughly = roughly || (d.target == t && error <= kRecognised);
             if (d.target == t && error <= kRightPose) {
                 right = true;
                 o.errors.push_back(error);
@@ -85,6 +87,7 @@ Outcome runRow(const TargetRecognizer& recognizer, const std::vector<cv::Mat>& t
         }
         ++o.frames;
         o.found += right;
+        o.recognised += roughly;
     }
     return o;
 }
@@ -201,8 +204,11 @@ int main(int argc, char** argv) {
     std::printf(
         "synthetic frames: print width 25-60%% of the frame, any roll, right pose = every corner within 2%% of the "
         "diagonal\n");
-    std::printf("| frames                       | count | found  | goal  | wrong poses | median corner error |\n");
-    std::printf("|------------------------------|-------|--------|-------|-------------|---------------------|\n");
+    std::printf("found: right target, every corner within 2%% of the diagonal; recognised: within 5%%\n");
+    std::printf(
+        "| frames                       | count | found  | recognised | goal  | other poses | median corner error |\n");
+    std::printf(
+        "|------------------------------|-------|--------|------------|-------|-------------|---------------------|\n");
     cv::RNG rng(2026);
     std::vector<double> allErrors;
     for (const Row& row : rows) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include <opencv2/calib3d.hpp>
+#include <opencv2/core/hal/hal.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -14,7 +15,9 @@ namespace velmora {
 
 namespace {
 
-constexpr int kThumbnailSide = 48;
+constexpr int kThumbnailSide = 64;
+constexpr int kBlocks = 4;        // thumbnails are compared in kBlocks x kBlocks blocks
+constexpr double kFlatBlock = 4;  // grey-level deviation below which a block has no texture
 constexpr int kMinReferenceFeatures = 40;
 constexpr int kGridColumns = 8;
 constexpr int kGridRows = 6;
@@ -24,21 +27,16 @@ constexpr int kPatchSize = 31;
 constexpr int kPatchRadius = kPatchSize / 2;
 constexpr int kReferenceMargin = 5;  // features right at a print's edge count
 constexpr int kFastThreshold = 12;
-
-// Zero-mean, unit-norm float copy, so correlation is one dot product.
-cv::Mat normalised(const cv::Mat& gray) {
-    cv::Mat f;
-    gray.convertTo(f, CV_32F);
-    f -= cv::mean(f)[0];
-    const double n = cv::norm(f);
-    if (n > 1e-6) f /= n;
-    return f;
-}
+// Enough for a print whose matches are a third right; a frame without it gives up sooner.
+constexpr int kRansacIterations = 500;
+constexpr int kTurnBins = 12;
+constexpr double kRefinePixels =
+    2.5;  // the refit over guided pairs is held tighter  // of 30 degrees, for the turn of a match
 
 cv::Size thumbnailSize(cv::Size s) {
     const double k = static_cast<double>(kThumbnailSide) / std::max(s.width, s.height);
-    return {std::max(8, static_cast<int>(std::lround(s.width * k))),
-            std::max(8, static_cast<int>(std::lround(s.height * k)))};
+    return {std::max(kBlocks * 4, static_cast<int>(std::lround(s.width * k))),
+            std::max(kBlocks * 4, static_cast<int>(std::lround(s.height * k)))};
 }
 
 // Thumbnails are compared slightly blurred: the camera's image is never as sharp as the file.
@@ -46,7 +44,34 @@ cv::Mat thumbnailOf(const cv::Mat& gray, cv::Size size) {
     cv::Mat small;
     cv::resize(gray, small, size, 0, 0, cv::INTER_AREA);
     cv::GaussianBlur(small, small, cv::Size(3, 3), 0.8);
-    return normalised(small);
+    small.convertTo(small, CV_32F);
+    return small;
+}
+
+// Correlation of two thumbnails, block by block, and the median over the blocks that have
+// texture in the reference: a hand over a quarter of the print spoils a quarter of the
+// blocks, not the verdict, while a wrong pose correlates nowhere.
+double blockCorrelation(const cv::Mat& seen, const cv::Mat& reference) {
+    std::vector<double> scores;
+    for (int by = 0; by < kBlocks; ++by) {
+        for (int bx = 0; bx < kBlocks; ++bx) {
+            const cv::Rect r(bx * reference.cols / kBlocks, by * reference.rows / kBlocks, reference.cols / kBlocks,
+                             reference.rows / kBlocks);
+            cv::Scalar refMean, refDev, seenMean, seenDev;
+            cv::meanStdDev(reference(r), refMean, refDev);
+            if (refDev[0] < kFlatBlock) continue;
+            cv::meanStdDev(seen(r), seenMean, seenDev);
+            if (seenDev[0] < 1e-3) {
+                scores.push_back(0);
+                continue;
+            }
+            const double covariance = (reference(r) - refMean[0]).dot(seen(r) - seenMean[0]) / r.area();
+            scores.push_back(covariance / (refDev[0] * seenDev[0]));
+        }
+    }
+    if (scores.empty()) return 0;
+    std::nth_element(scores.begin(), scores.begin() + static_cast<std::ptrdiff_t>(scores.size() / 2), scores.end());
+    return scores[scores.size() / 2];
 }
 
 double cross(cv::Point2f o, cv::Point2f a, cv::Point2f b) {
@@ -77,57 +102,66 @@ float centroidAngle(const cv::Mat& padded, cv::Point p) {
 // pixels or more from the border. A busy area (lettering, a checkerboard) would otherwise
 // take every slot a plain detector has and leave none elsewhere. Each coarser scale gets
 // `decay` times the corners of the one before it.
-void spreadCorners(const cv::Mat& gray, int wanted, int margin, double decay, std::vector<cv::KeyPoint>& out) {
-    out.clear();
-    double share =
-        decay < 1 ? wanted * (1 - decay) / (1 - std::pow(decay, kLevels)) : wanted / static_cast<double>(kLevels);
-    cv::Mat level = gray, padded;
+// The corners of one pyramid level `l`, dealt out cell by cell, strongest first, so that a
+// faint but textured part of the frame gets its share next to a high-contrast one.
+void levelCorners(const cv::Mat& level, int l, int wanted, int margin, std::vector<cv::KeyPoint>& out) {
+    const double scale = std::pow(kScale, l);
+    cv::Mat padded;
     std::vector<cv::KeyPoint> corners;
-    for (int l = 0; l < kLevels; ++l, share *= decay) {
-        const double scale = std::pow(kScale, l);
-        if (l > 0) {
-            cv::Mat next;
-            cv::resize(level, next, cv::Size(cvRound(gray.cols / scale), cvRound(gray.rows / scale)), 0, 0,
-                       cv::INTER_LINEAR_EXACT);
-            level = next;
-        }
-        if (level.cols <= 2 * margin + kPatchSize || level.rows <= 2 * margin + kPatchSize) break;
-        cv::copyMakeBorder(level, padded, kPatchRadius, kPatchRadius, kPatchRadius, kPatchRadius,
-                           cv::BORDER_REFLECT_101);
-        cv::FAST(level, corners, kFastThreshold, true);
-        // Deal the corners out cell by cell, strongest first, so that a faint but textured
-        // part of the frame gets its share next to a high-contrast one.
-        std::array<std::vector<const cv::KeyPoint*>, kGridColumns * kGridRows> cells;
-        for (const cv::KeyPoint& k : corners) {
-            const cv::Point p(cvRound(k.pt.x), cvRound(k.pt.y));
-            if (p.x < margin || p.y < margin || p.x >= level.cols - margin || p.y >= level.rows - margin) continue;
-            cells[static_cast<std::size_t>(std::min(kGridRows - 1, p.y * kGridRows / level.rows) * kGridColumns +
-                                           std::min(kGridColumns - 1, p.x * kGridColumns / level.cols))]
-                .push_back(&k);
-        }
-        const auto stronger = [](const cv::KeyPoint* a, const cv::KeyPoint* b) { return a->response > b->response; };
-        const auto levelWanted = static_cast<std::size_t>(cvRound(share));
-        // No cell gives more than a few times its even share, so only that many need ordering.
-        const std::size_t deepest = 4 * levelWanted / cells.size() + 4;
-        for (auto& cell : cells) {
-            const std::size_t keep = std::min(deepest, cell.size());
-            std::partial_sort(cell.begin(), cell.begin() + static_cast<std::ptrdiff_t>(keep), cell.end(), stronger);
-            cell.resize(keep);
-        }
-        std::size_t taken = 0;
-        for (std::size_t rank = 0; taken < levelWanted; ++rank) {
-            bool any = false;
-            for (const auto& cell : cells) {
-                if (rank >= cell.size() || taken >= levelWanted) continue;
-                const cv::KeyPoint& k = *cell[rank];
-                out.emplace_back(k.pt * static_cast<float>(scale), static_cast<float>(kPatchSize * scale),
-                                 centroidAngle(padded, cv::Point(cvRound(k.pt.x), cvRound(k.pt.y))), k.response, l);
-                ++taken;
-                any = true;
-            }
-            if (!any) break;
-        }
+    cv::copyMakeBorder(level, padded, kPatchRadius, kPatchRadius, kPatchRadius, kPatchRadius, cv::BORDER_REFLECT_101);
+    cv::FAST(level, corners, kFastThreshold, true);
+    std::array<std::vector<const cv::KeyPoint*>, kGridColumns * kGridRows> cells;
+    for (const cv::KeyPoint& k : corners) {
+        const cv::Point p(cvRound(k.pt.x), cvRound(k.pt.y));
+        if (p.x < margin || p.y < margin || p.x >= level.cols - margin || p.y >= level.rows - margin) continue;
+        cells[static_cast<std::size_t>(std::min(kGridRows - 1, p.y * kGridRows / level.rows) * kGridColumns +
+                                       std::min(kGridColumns - 1, p.x * kGridColumns / level.cols))]
+            .push_back(&k);
     }
+    const auto stronger = [](const cv::KeyPoint* a, const cv::KeyPoint* b) { return a->response > b->response; };
+    const auto levelWanted = static_cast<std::size_t>(wanted);
+    // No cell gives more than a few times its even share, so only that many need ordering.
+    const std::size_t deepest = 4 * levelWanted / cells.size() + 4;
+    for (auto& cell : cells) {
+        const std::size_t keep = std::min(deepest, cell.size());
+        std::partial_sort(cell.begin(), cell.begin() + static_cast<std::ptrdiff_t>(keep), cell.end(), stronger);
+        cell.resize(keep);
+    }
+    std::size_t taken = 0;
+    for (std::size_t rank = 0; taken < levelWanted; ++rank) {
+        bool any = false;
+        for (const auto& cell : cells) {
+            if (rank >= cell.size() || taken >= levelWanted) continue;
+            const cv::KeyPoint& k = *cell[rank];
+            out.emplace_back(k.pt * static_cast<float>(scale), static_cast<float>(kPatchSize * scale),
+                             centroidAngle(padded, cv::Point(cvRound(k.pt.x), cvRound(k.pt.y))), k.response, l);
+            ++taken;
+            any = true;
+        }
+        if (!any) break;
+    }
+}
+
+void spreadCorners(const cv::Mat& gray, int wanted, int margin, double decay, std::vector<cv::KeyPoint>& out) {
+    std::vector<cv::Mat> levels{gray};
+    for (int l = 1; l < kLevels; ++l) {
+        const double scale = std::pow(kScale, l);
+        const cv::Size size(cvRound(gray.cols / scale), cvRound(gray.rows / scale));
+        if (size.width <= 2 * margin + kPatchSize || size.height <= 2 * margin + kPatchSize) break;
+        levels.emplace_back();
+        cv::resize(levels[levels.size() - 2], levels.back(), size, 0, 0, cv::INTER_LINEAR_EXACT);
+    }
+    const double first =
+        decay < 1 ? wanted * (1 - decay) / (1 - std::pow(decay, kLevels)) : wanted / static_cast<double>(kLevels);
+    std::vector<std::vector<cv::KeyPoint>> found(levels.size());
+    cv::parallel_for_(cv::Range(0, static_cast<int>(levels.size())), [&](const cv::Range& range) {
+        for (int l = range.start; l < range.end; ++l) {
+            levelCorners(levels[static_cast<std::size_t>(l)], l, cvRound(first * std::pow(decay, l)), margin,
+                         found[static_cast<std::size_t>(l)]);
+        }
+    });
+    out.clear();
+    for (const auto& f : found) out.insert(out.end(), f.begin(), f.end());
 }
 
 }  // namespace
@@ -204,6 +238,8 @@ int TargetRecognizer::add(const std::string& name, const cv::Mat& gray) {
                     std::to_string(keypoints.size()) + ")");
     }
     cv::KeyPoint::convert(keypoints, ref.points);
+    for (const auto& k : keypoints) ref.angles.push_back(k.angle);
+    ref.descriptors = descriptors.clone();
     ref.thumbnail = thumbnailOf(work, thumbnailSize(work.size()));
     const int id = static_cast<int>(targets_.size());
     index_.add(descriptors, id);
@@ -219,30 +255,51 @@ void TargetRecognizer::describe(const cv::Mat& gray, FrameFeatures& frame) const
 
 double TargetRecognizer::correlation(const cv::Mat& gray, const cv::Matx33d& homography, int t) const {
     const ReferencePicture& ref = target(t);
-    const cv::Size size = ref.thumbnail.size();
-    // Thumbnail pixel -> reference pixel -> frame pixel; sampled with a pre-blur matching the shrink.
-    const double k = static_cast<double>(ref.size.width) / size.width;
+    // Pulled back at twice the thumbnail's size and then shrunk, so the frame is averaged
+    // rather than point-sampled.
+    const cv::Size size = ref.thumbnail.size(), twice(size.width * 2, size.height * 2);
+    const double k = static_cast<double>(ref.size.width) / twice.width;
     const cv::Matx33d toFrame = homography * cv::Matx33d(k, 0, k / 2 - 0.5, 0, k, k / 2 - 0.5, 0, 0, 1);
     cv::Mat pulled;
-    cv::warpPerspective(gray, pulled, toFrame, size, cv::INTER_AREA | cv::WARP_INVERSE_MAP, cv::BORDER_REPLICATE);
-    cv::GaussianBlur(pulled, pulled, cv::Size(3, 3), 0.8);
-    return normalised(pulled).dot(ref.thumbnail);
+    cv::warpPerspective(gray, pulled, toFrame, twice, cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_REPLICATE);
+    return blockCorrelation(thumbnailOf(pulled, size), ref.thumbnail);
 }
 
 std::optional<Detection> TargetRecognizer::locate(const FrameFeatures& frame, const cv::Mat& gray, int t,
                                                   const std::vector<cv::Point2f>* region) const {
     const ReferencePicture& ref = target(t);
-    std::vector<cv::Point2f> from, to;
+    // Right matches turn the same way: the print's roll, give or take its tilt. Matches
+    // outside the commonest turn are dropped before the fit, and chance matches, which
+    // turn every way, rarely leave enough to try one.
+    std::vector<const FeatureMatch*> mine;
+    std::array<int, kTurnBins> turns{};
+    const auto turnOf = [&](const FeatureMatch& m) {
+        const float turn =
+            frame.keypoints[static_cast<std::size_t>(m.query)].angle - ref.angles[static_cast<std::size_t>(m.feature)];
+        return static_cast<int>(std::floor((turn + 720.0f) / (360.0f / kTurnBins))) % kTurnBins;
+    };
     for (const FeatureMatch& m : frame.matches) {
         if (m.target != t) continue;
-        const cv::Point2f p = frame.keypoints[static_cast<std::size_t>(m.query)].pt;
-        if (region != nullptr && !inside(*region, p)) continue;
-        from.push_back(ref.points[static_cast<std::size_t>(m.feature)]);
-        to.push_back(p);
+        if (region != nullptr && !inside(*region, frame.keypoints[static_cast<std::size_t>(m.query)].pt)) continue;
+        mine.push_back(&m);
+        ++turns[static_cast<std::size_t>(turnOf(m))];
+    }
+    int peak = 0, best = -1;
+    for (int b = 0; b < kTurnBins; ++b) {
+        const int around = turns[static_cast<std::size_t>((b + kTurnBins - 1) % kTurnBins)] +
+                           turns[static_cast<std::size_t>(b)] + turns[static_cast<std::size_t>((b + 1) % kTurnBins)];
+        if (around > best) best = around, peak = b;
+    }
+    std::vector<cv::Point2f> from, to;
+    for (const FeatureMatch* m : mine) {
+        const int off = (turnOf(*m) - peak + kTurnBins) % kTurnBins;
+        if (off > 1 && off < kTurnBins - 1) continue;
+        from.push_back(ref.points[static_cast<std::size_t>(m->feature)]);
+        to.push_back(frame.keypoints[static_cast<std::size_t>(m->query)].pt);
     }
     if (static_cast<int>(from.size()) < options_.minMatches) return std::nullopt;
     std::vector<unsigned char> mask;
-    const cv::Mat h = cv::findHomography(from, to, cv::RANSAC, options_.ransacPixels, mask, 2000, 0.995);
+    const cv::Mat h = cv::findHomography(from, to, cv::RANSAC, options_.ransacPixels, mask, kRansacIterations, 0.995);
     if (h.empty()) return std::nullopt;
     Detection d;
     d.target = t;
@@ -250,18 +307,85 @@ std::optional<Detection> TargetRecognizer::locate(const FrameFeatures& frame, co
     d.inliers = cv::countNonZero(mask);
     if (d.inliers < options_.minInliers) return std::nullopt;
     if (!plausibleQuad(project(d.homography, ref.outline()), gray.size())) return std::nullopt;
+    refine(frame, gray.size(), t, d);
+    if (!plausibleQuad(project(d.homography, ref.outline()), gray.size())) return std::nullopt;
     d.correlation = correlation(gray, d.homography, t);
     if (d.correlation < options_.minCorrelation) return std::nullopt;
     return d;
 }
 
-std::vector<Detection> TargetRecognizer::detectAll(const FrameFeatures& frame, const cv::Mat& gray) const {
+void TargetRecognizer::refine(const FrameFeatures& frame, cv::Size size, int t, Detection& d) const {
+    // With a first fit in hand, every reference feature is looked for only near where it
+    // lands: many more, and more exact, pairs than the ratio test let through.
+    const ReferencePicture& ref = target(t);
+    std::vector<cv::Point2f> landed;
+    cv::perspectiveTransform(ref.points, landed, d.homography);
+    constexpr float kCell = 8, kNear = 5;
+    const int columns = static_cast<int>(std::ceil(static_cast<float>(size.width) / kCell)),
+              rows = static_cast<int>(std::ceil(static_cast<float>(size.height) / kCell));
+    std::vector<std::vector<int>> cells(static_cast<std::size_t>(columns * rows));
+    const auto cellOf = [&](cv::Point2f p) {
+        const int cx = static_cast<int>(p.x / kCell), cy = static_cast<int>(p.y / kCell);
+        return cx < 0 || cy < 0 || cx >= columns || cy >= rows ? -1 : cy * columns + cx;
+    };
+    for (std::size_t i = 0; i < frame.keypoints.size(); ++i) {
+        const int c = cellOf(frame.keypoints[i].pt);
+        if (c >= 0) cells[static_cast<std::size_t>(c)].push_back(static_cast<int>(i));
+    }
+    std::vector<cv::Point2f> from, to;
+    for (std::size_t r = 0; r < landed.size(); ++r) {
+        const cv::Point2f p = landed[r];
+        int best = options_.maxDistance, which = -1;
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                const int c = cellOf(p + cv::Point2f(dx * kCell, dy * kCell));
+                if (c < 0) continue;
+                for (const int i : cells[static_cast<std::size_t>(c)]) {
+                    if (cv::norm(frame.keypoints[static_cast<std::size_t>(i)].pt - p) > kNear) continue;
+                    const int dist =
+                        cv::hal::normHamming(ref.descriptors.ptr(static_cast<int>(r)), frame.descriptors.ptr(i), 32);
+                    if (dist < best) best = dist, which = i;
+                }
+            }
+        }
+        if (which < 0) continue;
+        from.push_back(ref.points[r]);
+        to.push_back(frame.keypoints[static_cast<std::size_t>(which)].pt);
+    }
+    if (static_cast<int>(from.size()) <= d.inliers) return;
+    std::vector<unsigned char> mask;
+    const cv::Mat h = cv::findHomography(from, to, cv::RANSAC, kRefinePixels, mask, kRansacIterations, 0.995);
+    if (h.empty() || cv::countNonZero(mask) <= d.inliers) return;
+    d.homography = cv::Matx33d(h);
+    d.inliers = cv::countNonZero(mask);
+}
+
+std::vector<int> TargetRecognizer::candidates(const FrameFeatures& frame) const {
     std::vector<int> count(targets_.size(), 0);
     for (const FeatureMatch& m : frame.matches) ++count[static_cast<std::size_t>(m.target)];
-    std::vector<Detection> found;
+    std::vector<int> order;
     for (int t = 0; t < static_cast<int>(targets_.size()); ++t) {
-        if (count[static_cast<std::size_t>(t)] < options_.minMatches) continue;
-        if (auto d = locate(frame, gray, t)) found.push_back(*d);
+        if (count[static_cast<std::size_t>(t)] >= options_.minMatches) order.push_back(t);
+    }
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return count[static_cast<std::size_t>(a)] > count[static_cast<std::size_t>(b)];
+    });
+    if (static_cast<int>(order.size()) > options_.maxCandidates)
+        order.resize(static_cast<std::size_t>(options_.maxCandidates));
+    return order;
+}
+
+std::vector<Detection> TargetRecognizer::detectAll(const FrameFeatures& frame, const cv::Mat& gray) const {
+    const std::vector<int> tried = candidates(frame);
+    std::vector<std::optional<Detection>> fits(tried.size());
+    cv::parallel_for_(cv::Range(0, static_cast<int>(tried.size())), [&](const cv::Range& range) {
+        for (int i = range.start; i < range.end; ++i) {
+            fits[static_cast<std::size_t>(i)] = locate(frame, gray, tried[static_cast<std::size_t>(i)]);
+        }
+    });
+    std::vector<Detection> found;
+    for (const auto& f : fits) {
+        if (f) found.push_back(*f);
     }
     return found;
 }

@@ -27,8 +27,9 @@ struct RecognizerOptions {
     int maxDistance = 80;  // bits of 256
     int minMatches = 8;    // before a homography is tried
     int minInliers = 10;
+    int maxCandidates = 4;  // targets fitted per frame, besides those already followed
     double ransacPixels = 4.0;
-    double minCorrelation = 0.45;  // thumbnail NCC of a fresh detection
+    double minCorrelation = 0.4;  // median block NCC of a detection against the thumbnail
 };
 
 using Quad = std::array<cv::Point2f, 4>;
@@ -38,7 +39,9 @@ struct ReferencePicture {
     cv::Size size;                    // working size, in which homographies are expressed
     double scale = 1.0;               // working pixels per pixel of the original picture
     std::vector<cv::Point2f> points;  // feature positions, working pixels
-    cv::Mat thumbnail;                // CV_32F, zero mean, unit norm
+    std::vector<float> angles;        // feature orientations, degrees
+    cv::Mat descriptors;              // one row per feature
+    cv::Mat thumbnail;                // CV_32F, slightly blurred
     [[nodiscard]] Quad outline() const;
 };
 
@@ -74,13 +77,18 @@ public:
     // Fits target `t` from the frame's matches; with `region`, only features inside it count.
     [[nodiscard]] std::optional<Detection> locate(const FrameFeatures& frame, const cv::Mat& gray, int t,
                                                   const std::vector<cv::Point2f>* region = nullptr) const;
-    // Every target that the frame shows, each checked photometrically.
+    // The targets worth a fit, most matches first: at most maxCandidates, so a frame full of
+    // chance matches costs a bounded number of fits however many targets there are.
+    [[nodiscard]] std::vector<int> candidates(const FrameFeatures& frame) const;
+    // Every target among the candidates that the frame shows, each checked photometrically.
     [[nodiscard]] std::vector<Detection> detectAll(const FrameFeatures& frame, const cv::Mat& gray) const;
 
-    // NCC between the frame pulled back through `homography` and the target's thumbnail.
+    // Median block NCC between the frame pulled back through `homography` and the thumbnail.
     [[nodiscard]] double correlation(const cv::Mat& gray, const cv::Matx33d& homography, int t) const;
 
 private:
+    void refine(const FrameFeatures& frame, cv::Size size, int t, Detection& d) const;
+
     RecognizerOptions options_;
     cv::Ptr<cv::ORB> referenceOrb_;
     cv::Ptr<cv::ORB> frameOrb_;

@@ -42,6 +42,13 @@ std::vector<cv::Point2f> grown(const Quad& q, double factor) {
     return out;
 }
 
+// Mean distance between the corners of two outlines.
+double cornerShift(const Quad& a, const Quad& b) {
+    double sum = 0;
+    for (std::size_t i = 0; i < 4; ++i) sum += cv::norm(a[i] - b[i]);
+    return sum / 4;
+}
+
 bool hasPose(TrackingStatus s) { return s != TrackingStatus::NoPose; }
 
 }  // namespace
@@ -167,27 +174,43 @@ void TargetTracker::follow(Track& track, int t, const std::vector<cv::Mat>& pyra
 
 void TargetTracker::redetect(const cv::Mat& gray) {
     recognizer_.describe(gray, features_);
-    std::vector<int> count(tracks_.size(), 0);
-    for (const FeatureMatch& m : features_.matches) ++count[static_cast<std::size_t>(m.target)];
+    // Followed targets are looked for inside their predicted region; others among the
+    // frame's candidates anywhere. The fits run in parallel, their outcomes in order.
+    struct Attempt {
+        int target;
+        std::vector<cv::Point2f> region;
+        std::optional<Detection> fit;
+    };
+    std::vector<Attempt> attempts;
     for (std::size_t i = 0; i < tracks_.size(); ++i) {
-        Track& track = tracks_[i];
+        if (!following(tracks_[i])) continue;
         const int t = static_cast<int>(i);
-        if (count[i] < options_.recognizer.minMatches && !following(track)) continue;
-        if (following(track)) {
-            const auto region = grown(project(track.homography, recognizer_.target(t).outline()), kRegionGrowth);
-            if (auto d = recognizer_.locate(features_, gray, t, &region)) {
+        attempts.push_back(
+            {t, grown(project(tracks_[i].homography, recognizer_.target(t).outline()), kRegionGrowth), {}});
+    }
+    for (const int t : recognizer_.candidates(features_)) {
+        if (!following(tracks_[static_cast<std::size_t>(t)])) attempts.push_back({t, {}, {}});
+    }
+    cv::parallel_for_(cv::Range(0, static_cast<int>(attempts.size())), [&](const cv::Range& range) {
+        for (int i = range.start; i < range.end; ++i) {
+            Attempt& a = attempts[static_cast<std::size_t>(i)];
+            a.fit = recognizer_.locate(features_, gray, a.target, a.region.empty() ? nullptr : &a.region);
+        }
+    });
+    for (const Attempt& a : attempts) {
+        Track& track = tracks_[static_cast<std::size_t>(a.target)];
+        if (a.region.empty()) {
+            if (a.fit) start(track, a.target, *a.fit, gray, TrackingStatus::Detected);
+        } else if (a.fit) {
+            track.limitedCount = 0;
+            start(track, a.target, *a.fit, gray, TrackingStatus::Tracked);
+        } else if (recognizer_.correlation(gray, track.homography, a.target) < options_.recognizer.minCorrelation) {
+            // Flow may have slid onto something else: say so, and let go if it persists.
+            track.status = TrackingStatus::Limited;
+            if (++track.limitedCount >= options_.limitedChecks) {
+                track.status = TrackingStatus::NoPose;
                 track.limitedCount = 0;
-                start(track, t, *d, gray, TrackingStatus::Tracked);
-            } else if (recognizer_.correlation(gray, track.homography, t) < options_.recognizer.minCorrelation) {
-                // Flow may have slid onto something else: say so, and let go if it persists.
-                track.status = TrackingStatus::Limited;
-                if (++track.limitedCount >= options_.limitedChecks) {
-                    track.status = TrackingStatus::NoPose;
-                    track.limitedCount = 0;
-                }
             }
-        } else if (auto d = recognizer_.locate(features_, gray, t)) {
-            start(track, t, *d, gray, TrackingStatus::Detected);
         }
     }
 }
@@ -195,8 +218,14 @@ void TargetTracker::redetect(const cv::Mat& gray) {
 void TargetTracker::start(Track& track, int t, const Detection& d, const cv::Mat& gray, TrackingStatus status) {
     const bool fresh = status == TrackingStatus::Detected;
     track.status = status;
-    track.homography = d.homography;
-    const Quad quad = project(d.homography, recognizer_.target(t).outline());
+    // A re-detection close to where flow has the print only refreshes the flow points:
+    // swapping in its slightly different fit every few frames would shake a still print.
+    const Quad outline = recognizer_.target(t).outline();
+    if (fresh ||
+        cornerShift(project(d.homography, outline), project(track.homography, outline)) > options_.driftPixels) {
+        track.homography = d.homography;
+    }
+    const Quad quad = project(track.homography, outline);
     std::vector<cv::Point> polygon;
     for (const auto& p : grown(quad, 0.9)) polygon.emplace_back(cvRound(p.x), cvRound(p.y));
     const cv::Rect box = cv::boundingRect(polygon) & cv::Rect(0, 0, gray.cols, gray.rows);
@@ -210,7 +239,7 @@ void TargetTracker::start(Track& track, int t, const Detection& d, const cv::Mat
         for (auto& p : track.framePoints) p += cv::Point2f(box.tl());
     }
     if (!track.framePoints.empty()) {
-        cv::perspectiveTransform(track.framePoints, track.referencePoints, d.homography.inv());
+        cv::perspectiveTransform(track.framePoints, track.referencePoints, track.homography.inv());
     }
     smooth(track, t, seconds_, fresh);
 }

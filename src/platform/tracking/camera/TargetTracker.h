@@ -44,8 +44,9 @@ struct TrackerOptions {
     int minFlowPoints = 10;           // fewer surviving points: lost
     int goodFlowPoints = 24;          // fewer homography inliers than this: Limited
     double maxFlowError = 1.0;        // forward-backward error in pixels
+    double driftPixels = 3.0;         // a re-detection further from the flow pose than this replaces it
     double smoothingMinCutoff = 0.5;  // Hz
-    double smoothingBeta = 0.02;      // per pixel/second
+    double smoothingBeta = 0.3;       // per pixel/second
 };
 
 // One target to follow: its name, its reference picture and its printed width in metres.
