@@ -121,6 +121,9 @@ TargetPose facingPose(float targetWidth, const RendererOptions& options) {
     const double visibleWidthPerMetre = 2 * std::tan(halfFov) * aspect;
     TargetPose pose;
     pose.position = {0, 0, static_cast<float>(-targetWidth / (0.8 * visibleWidthPerMetre))};
+    // Tipped back as a print on a table is seen from a phone above it, so that what
+    // stands up from it shows its depth.
+    pose.rotation = Quat::axisAngle({1, 0, 0}, -35);
     return pose;
 }
 

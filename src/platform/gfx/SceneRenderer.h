@@ -73,7 +73,8 @@ struct HitRegion {
 bool targetFound(TrackingStatus status);
 
 // Where a target found without a measured pose (reported by hand or by a script, with the
-// pose left at the camera) is drawn: facing the viewer, centred, four fifths of the screen wide.
+// pose left at the camera) is drawn: centred, four fifths of the screen wide, tipped back
+// like a print on a table under the phone.
 TargetPose facingPose(float targetWidth, const RendererOptions& options);
 
 class SceneRenderer {
