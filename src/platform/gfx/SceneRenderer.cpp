@@ -626,21 +626,25 @@ struct SceneRenderer::Impl {
 
     void drawTargetList(const UiPass& pass) {
         const auto& list = state->targetList;
-        const float rowHeight = 64, width = 520, left = 24;
-        const float top = static_cast<float>(options.height) - 260;
-        const TextStyle style{28, false, {1, 1, 1, 1}, "left"};
-        const Rect panel{left, top - rowHeight * static_cast<float>(list.size() + 1) - 16, width,
-                         rowHeight * static_cast<float>(list.size() + 1) + 16};
-        drawRect(pass.toClip, panel, white.id(), {0.05f, 0.06f, 0.08f, 0.72f});
+        const float rowHeight = 46, width = 400, left = 24;
+        const float top = static_cast<float>(options.height) - 180;
+        const TextStyle style{24, false, {1, 1, 1, 1}, "left"};
+        const float rows = static_cast<float>(list.size() + 1);
+        const Rect panel{left, top - rowHeight * rows - 12, width, rowHeight * rows + 12};
+        drawPicture(pass, panel, nullptr, {0.05f, 0.06f, 0.08f, 0.78f}, std::nullopt, 18);
         addRegion(pass, HitRegion::Kind::Blocker, nullptr, nullptr, panel, std::nullopt);
-        drawText(pass, "Targets (keys 1-9)", style, {0.75f, 0.78f, 0.85f, 1},
-                 {left + 20, top - rowHeight, width - 40, rowHeight}, VAlign::Middle);
+        drawText(pass, "Targets: tap or keys 1-9", style, {0.75f, 0.78f, 0.85f, 1},
+                 {left + 18, top - rowHeight, width - 36, rowHeight}, VAlign::Middle);
         for (std::size_t i = 0; i < list.size(); ++i) {
             const Rect row{left + 8, top - rowHeight * static_cast<float>(i + 2), width - 16, rowHeight - 6};
-            drawRect(pass.toClip, row, white.id(),
-                     list[i].found ? Color{0.16f, 0.55f, 0.36f, 0.9f} : Color{1, 1, 1, 0.08f});
-            const std::string label = (i < 9 ? std::to_string(i + 1) + "   " : "    ") + list[i].name;
-            drawText(pass, label, style, {1, 1, 1, 1}, {row.x + 12, row.y, row.width - 24, row.height}, VAlign::Middle);
+            drawPicture(pass, row, nullptr, list[i].found ? Color{0.16f, 0.55f, 0.36f, 0.95f} : Color{1, 1, 1, 0.08f},
+                        std::nullopt, 10);
+            if (i < 9) {
+                drawText(pass, std::to_string(i + 1), style, {1, 1, 1, 0.7f}, {row.x + 12, row.y, 30, row.height},
+                         VAlign::Middle);
+            }
+            drawText(pass, list[i].name, style, {1, 1, 1, 1}, {row.x + 48, row.y, row.width - 60, row.height},
+                     VAlign::Middle);
             addRegion(pass, HitRegion::Kind::TargetRow, nullptr, nullptr, row, std::nullopt);
             regions.back().row = static_cast<int>(i);
         }
