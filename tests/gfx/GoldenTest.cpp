@@ -9,6 +9,8 @@
 #include "platform/gfx/SceneRenderer.h"
 #include "platform/render/Render.h"
 #include "platform/tracking/ImageTarget.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Widgets.h"
 
 using namespace velmora;
 using namespace velmora::testing;
@@ -95,4 +97,26 @@ TEST_F(Golden, ArTargetWithGreenScreenVideoKeyedOverAKnownBackground) {
     renderer->draw(scene);
     renderer->setCameraImage(nullptr);
     EXPECT_TRUE(matchesGolden(renderer->readPixels(), "ar-chroma"));
+}
+
+TEST_F(Golden, ATextureShowsItsNewPixelsInTheNextFrame) {
+    Scene& scene = files.load(engine, "Demo");
+    SceneObject& plain = *scene.find("Canvas/Strip/Content/Btn Plain");
+    const Rect r = plain.get<RectTransform>()->worldRect();
+    auto pixelAtCentre = [&] {
+        renderer->draw(scene);
+        const Pixels frame = renderer->readPixels();
+        const int x = static_cast<int>(r.x + r.width / 2), y = 1920 - static_cast<int>(r.y + r.height / 2);
+        const std::uint8_t* p = &frame.rgba[(static_cast<std::size_t>(y) * frame.width + x) * 4];
+        return Color32{p[0], p[1], p[2], p[3]};
+    };
+    auto video = std::make_shared<Texture>("frame", solid(8, 8, {200, 0, 0, 255}));
+    plain.get<RawImage>()->texture = video;
+    plain.get<RawImage>()->color = {1, 1, 1, 1};
+    plain.findInTree<Text>()->text.clear();
+    EXPECT_EQ(pixelAtCentre(), (Color32{100, 0, 0, 255}));
+    video->update(solid(8, 8, {0, 0, 200, 255}));
+    EXPECT_EQ(pixelAtCentre(), (Color32{0, 0, 100, 255}));
+    video->update(solid(16, 16, {0, 200, 0, 255}));  // a new size
+    EXPECT_EQ(pixelAtCentre(), (Color32{0, 100, 0, 255}));
 }

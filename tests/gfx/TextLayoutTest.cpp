@@ -1,8 +1,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "GfxFixture.h"
+#include "platform/core/Error.h"
 #include "platform/gfx/GlContext.h"
+#include "platform/gfx/Meshes.h"
 #include "platform/gfx/SceneRenderer.h"
 #include "platform/gfx/TextLayout.h"
 
@@ -83,4 +87,16 @@ TEST(TextPictures, WrapAtWordsInsideTheWidthAndKeepLineFeeds) {
     // The caret follows the last character, on the last line.
     EXPECT_GT(feeds.caret.x, 0);
     EXPECT_EQ(feeds.caret.y, 2.0f * feeds.lineHeight);
+}
+
+TEST(Models, ObjFacesAreTriangulatedWithTheirOwnNormalsWhenTheFileHasNone) {
+    const std::string path = std::string(VELMORA_BINARY_DIR) + "/gfx-square.obj";
+    std::ofstream(path) << "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nf 1/1 2/2 3/3 4/4\n";
+    const MeshData square = loadObjMesh(path);
+    ASSERT_EQ(square.vertices.size(), 6u);
+    for (const Vertex& v : square.vertices) {
+        EXPECT_FLOAT_EQ(v.nz, 1);
+        EXPECT_FLOAT_EQ(v.v, 1 - v.y);  // texture rows run top first
+    }
+    EXPECT_THROW(loadObjMesh(path + ".missing"), Error);
 }

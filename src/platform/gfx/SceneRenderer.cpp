@@ -166,6 +166,7 @@ struct SceneRenderer::Impl {
         std::weak_ptr<const Texture> source;
         std::uint64_t version = 0;
         gl::Texture texture;
+        int width = 0, height = 0;
         bool opaque = false;  // every pixel's alpha is full: drawn without blending
     };
     std::unordered_map<const Texture*, Uploaded> textures;
@@ -223,7 +224,17 @@ struct SceneRenderer::Impl {
             try {
                 const Pixels& pixels = t->pixels();
                 if (pixels.width <= 0 || pixels.height <= 0) throw Error("it is empty");
-                slot.texture = makeTexture(pixels);
+                if (slot.texture.id() != 0 && slot.width == pixels.width && slot.height == pixels.height) {
+                    // A new video frame: same size, new pixels into the same texture.
+                    glBindTexture(GL_TEXTURE_2D, slot.texture.id());
+                    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+                    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, pixels.width, pixels.height, GL_RGBA, GL_UNSIGNED_BYTE,
+                                    pixels.rgba.data());
+                } else {
+                    slot.texture = makeTexture(pixels);
+                    slot.width = pixels.width;
+                    slot.height = pixels.height;
+                }
                 slot.opaque = true;
                 for (std::size_t i = 3; i < pixels.rgba.size() && slot.opaque; i += 4)
                     slot.opaque = pixels.rgba[i] == 255;
@@ -231,6 +242,7 @@ struct SceneRenderer::Impl {
                 if (failedTextures.insert(t->name()).second)
                     log("cannot show the picture " + t->name() + ": " + e.what());
                 slot.texture = makeTexture(Texture::failedLoad()->pixels());
+                slot.width = slot.height = 0;
                 slot.opaque = true;
             }
             slot.source = t;
