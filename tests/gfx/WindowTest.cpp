@@ -172,6 +172,12 @@ TEST(WindowSmoke, DrawsTheSamePixelsInAnX11Window) {
     options.renderer.dataDir = kGfxDir;
     auto window = Window::open(options);
     EXPECT_EQ(window->context().driver(), "x11");
+    SDL_Rect usable{};
+    ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &usable), 0);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window->context().window(), &w, &h);
+    EXPECT_LE(h, usable.h);  // shrunk to fit, in its shape
+    EXPECT_NEAR(static_cast<double>(w) / h, 9.0 / 16.0, 0.01);
     Engine engine;
     SceneFiles files;
     files.load(engine, "Demo");

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/core/Error.h"
@@ -45,8 +46,14 @@ std::unique_ptr<GlContext> GlContext::open(const ContextOptions& options) {
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE |
                          (options.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
-    gl->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
-                                   options.height, flags);
+    int width = options.width, height = options.height;
+    if (SDL_Rect usable; options.visible && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0) {
+        const double fit = std::min({1.0, 0.92 * usable.w / width, 0.92 * usable.h / height});
+        width = static_cast<int>(width * fit);
+        height = static_cast<int>(height * fit);
+    }
+    gl->window_ =
+        SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (gl->window_ == nullptr) {
         throw Error("cannot open a window with the " + gl->driver_ + " video driver: " + SDL_GetError());
     }

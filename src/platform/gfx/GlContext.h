@@ -10,8 +10,8 @@ namespace velmora {
 
 struct ContextOptions {
     std::string title = "Velmora";
-    int width = 540;  // window size in screen pixels
-    int height = 960;
+    int width = 540;      // window size in screen pixels; a visible window shrinks, keeping
+    int height = 960;     // its shape, to fit the display's usable area
     bool visible = true;  // false: hidden, and offscreen unless SDL_VIDEODRIVER says otherwise
 };
 
