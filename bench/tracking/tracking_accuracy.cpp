@@ -216,8 +216,8 @@ int main(int argc, char** argv) {
         allErrors.insert(allErrors.end(), o.errors.begin(), o.errors.end());
         char goal[16] = "";
         if (row.goal > 0) std::snprintf(goal, sizeof goal, ">=%.0f%%", 100 * row.goal);
-        std::printf("| %-28s | %5d | %5.1f%% | %-5s | %11d | %18.3f%% |\n", row.name, o.frames,
-                    100.0 * o.found / o.frames, goal, o.wrong, 100 * median(o.errors));
+        std::printf("| %-28s | %5d | %5.1f%% | %9.1f%% | %-5s | %11d | %18.3f%% |\n", row.name, o.frames,
+                    100.0 * o.found / o.frames, 100.0 * o.recognised / o.frames, goal, o.wrong, 100 * median(o.errors));
     }
     std::printf("median corner error over all right poses: %.3f%% of the diagonal (goal <= 0.5%%)\n\n",
                 100 * median(allErrors));

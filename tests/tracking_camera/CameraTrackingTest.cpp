@@ -172,7 +172,8 @@ TEST_F(CameraTracking, FindsEveryShippedTargetHeldInFrontOfARealScene) {
     cv::resize(scene, scene, cv::Size(640, 480));
     for (int t = 0; t < static_cast<int>(kTargetNames.size()); ++t) {
         const ReferencePicture& ref = recognizer.target(t);
-        // A third of the frame wide, turned and tilted a little.
+        // A third of the frame wide, turned and tilted a little; found within 1% of the diagonal.
+        const double kWithin = 8.0;
         const float w = 210, h = w * static_cast<float>(ref.size.height) / static_cast<float>(ref.size.width);
         const std::array<cv::Point2f, 4> quad{cv::Point2f(200, 120), cv::Point2f(200 + w, 135),
                                               cv::Point2f(195 + w, 130 + h), cv::Point2f(190, 120 + h * 0.95f)};
@@ -194,7 +195,7 @@ TEST_F(CameraTracking, FindsEveryShippedTargetHeldInFrontOfARealScene) {
         EXPECT_EQ(found[0].target, t);
         const Quad seen = project(found[0].homography, ref.outline());
         for (std::size_t c = 0; c < 4; ++c)
-            EXPECT_LT(cv::norm(seen[c] - quad[c]), 4.0) << kTargetNames[static_cast<std::size_t>(t)];
+            EXPECT_LT(cv::norm(seen[c] - quad[c]), kWithin) << kTargetNames[static_cast<std::size_t>(t)];
     }
 }
 

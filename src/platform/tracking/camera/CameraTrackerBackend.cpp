@@ -48,7 +48,6 @@ CameraTrackerBackend::CameraTrackerBackend(CameraTrackerOptions options)
 
 CameraTrackerBackend::~CameraTrackerBackend() {
     stop_ = true;
-    wake_.notify_all();
     if (worker_.joinable()) worker_.join();
 }
 
@@ -68,7 +67,6 @@ void CameraTrackerBackend::setTargets(const std::vector<const ImageTarget*>& tar
         // Changes about the previous scene's targets mean nothing to the new one.
         changes_.clear();
     }
-    wake_.notify_all();
     if (!worker_.joinable()) worker_ = std::thread([this] { run(); });
 }
 
@@ -102,6 +100,18 @@ void CameraTrackerBackend::queue(std::vector<TargetObservation>& changes) {
 }
 
 void CameraTrackerBackend::run() {
+    std::string failure;
+    try {
+        play();
+    } catch (const std::exception& e) {
+        failure = "image tracking stopped on " + source_ + ": " + e.what();
+    }
+    std::lock_guard lock(mutex_);
+    if (failure_.empty()) failure_ = failure;
+    workerDone_ = true;
+}
+
+void CameraTrackerBackend::play() {
     Capture& c = *capture_;
     std::unique_ptr<TargetTracker> tracker;
     std::vector<TargetObservation> changes;
@@ -114,23 +124,17 @@ void CameraTrackerBackend::run() {
             if (pendingTracker_) tracker = std::move(pendingTracker_);
         }
         if (bgr.empty()) {
-            if (!c.file) {
-                std::lock_guard lock(mutex_);
-                failure_ = "lost " + source_ + ": it stopped giving frames";
-                workerDone_ = true;
-                return;
-            }
-            if (!options_.loopFile || !c.video.set(cv::CAP_PROP_POS_FRAMES, 0) || !c.video.read(bgr) || bgr.empty()) {
-                std::lock_guard lock(mutex_);
-                workerDone_ = true;
-                return;
-            }
+            if (!c.file) throw Error("it stopped giving frames");
+            const bool again = options_.loopFile && c.video.set(cv::CAP_PROP_POS_FRAMES, 0) && c.video.read(bgr);
+            if (!again || bgr.empty()) return;
         }
+        // A file's own clock keeps its statuses the same run after run; a camera's is real time.
         const double seconds = c.file
                                    ? static_cast<double>(index) / c.fps
                                    : std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        if (c.file && options_.paceFile)
+        if (c.file && options_.paceFile) {
             std::this_thread::sleep_until(started + std::chrono::duration<double>(seconds));
+        }
         cv::cvtColor(bgr, gray, cv::COLOR_BGR2GRAY);
         cv::cvtColor(bgr, rgba, cv::COLOR_BGR2RGBA);
         changes.clear();

@@ -5,7 +5,6 @@
 // is lost between two frames of the app. The newest camera picture is kept for the window
 // as the AR background and published on the main thread in poll().
 #include <atomic>
-#include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -50,6 +49,7 @@ public:
 private:
     struct Capture;
     void run();
+    void play();
     void queue(std::vector<TargetObservation>& changes);
 
     CameraTrackerOptions options_;
@@ -58,7 +58,6 @@ private:
     TexturePtr background_;
 
     std::mutex mutex_;
-    std::condition_variable wake_;
     std::unique_ptr<TargetTracker> pendingTracker_;  // new targets for the worker
     std::deque<TargetObservation> changes_;
     Pixels frame_;

@@ -5,7 +5,6 @@
 #include <filesystem>
 
 #include <opencv2/calib3d.hpp>
-#include <opencv2/core/hal/hal.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -29,9 +28,7 @@ constexpr int kReferenceMargin = 5;  // features right at a print's edge count
 constexpr int kFastThreshold = 12;
 // Enough for a print whose matches are a third right; a frame without it gives up sooner.
 constexpr int kRansacIterations = 500;
-constexpr int kTurnBins = 12;
-constexpr double kRefinePixels =
-    2.5;  // the refit over guided pairs is held tighter  // of 30 degrees, for the turn of a match
+constexpr int kTurnBins = 12;  // of 30 degrees, for the turn of a match
 
 cv::Size thumbnailSize(cv::Size s) {
     const double k = static_cast<double>(kThumbnailSide) / std::max(s.width, s.height);
@@ -48,9 +45,10 @@ cv::Mat thumbnailOf(const cv::Mat& gray, cv::Size size) {
     return small;
 }
 
-// Correlation of two thumbnails, block by block, and the median over the blocks that have
-// texture in the reference: a hand over a quarter of the print spoils a quarter of the
-// blocks, not the verdict, while a wrong pose correlates nowhere.
+// Correlation of two thumbnails, block by block, over the blocks that have texture in the
+// reference: the score is that of the block at the 60th percentile, so a hand over a third
+// of the print spoils a third of the blocks, not the verdict, while a wrong pose
+// correlates nowhere.
 double blockCorrelation(const cv::Mat& seen, const cv::Mat& reference) {
     std::vector<double> scores;
     for (int by = 0; by < kBlocks; ++by) {
@@ -70,8 +68,9 @@ double blockCorrelation(const cv::Mat& seen, const cv::Mat& reference) {
         }
     }
     if (scores.empty()) return 0;
-    std::nth_element(scores.begin(), scores.begin() + static_cast<std::ptrdiff_t>(scores.size() / 2), scores.end());
-    return scores[scores.size() / 2];
+    const std::size_t at = scores.size() * 6 / 10;
+    std::nth_element(scores.begin(), scores.begin() + static_cast<std::ptrdiff_t>(at), scores.end());
+    return scores[at];
 }
 
 double cross(cv::Point2f o, cv::Point2f a, cv::Point2f b) {
@@ -239,7 +238,6 @@ int TargetRecognizer::add(const std::string& name, const cv::Mat& gray) {
     }
     cv::KeyPoint::convert(keypoints, ref.points);
     for (const auto& k : keypoints) ref.angles.push_back(k.angle);
-    ref.descriptors = descriptors.clone();
     ref.thumbnail = thumbnailOf(work, thumbnailSize(work.size()));
     const int id = static_cast<int>(targets_.size());
     index_.add(descriptors, id);
@@ -307,57 +305,9 @@ std::optional<Detection> TargetRecognizer::locate(const FrameFeatures& frame, co
     d.inliers = cv::countNonZero(mask);
     if (d.inliers < options_.minInliers) return std::nullopt;
     if (!plausibleQuad(project(d.homography, ref.outline()), gray.size())) return std::nullopt;
-    refine(frame, gray.size(), t, d);
-    if (!plausibleQuad(project(d.homography, ref.outline()), gray.size())) return std::nullopt;
     d.correlation = correlation(gray, d.homography, t);
     if (d.correlation < options_.minCorrelation) return std::nullopt;
     return d;
-}
-
-void TargetRecognizer::refine(const FrameFeatures& frame, cv::Size size, int t, Detection& d) const {
-    // With a first fit in hand, every reference feature is looked for only near where it
-    // lands: many more, and more exact, pairs than the ratio test let through.
-    const ReferencePicture& ref = target(t);
-    std::vector<cv::Point2f> landed;
-    cv::perspectiveTransform(ref.points, landed, d.homography);
-    constexpr float kCell = 8, kNear = 5;
-    const int columns = static_cast<int>(std::ceil(static_cast<float>(size.width) / kCell)),
-              rows = static_cast<int>(std::ceil(static_cast<float>(size.height) / kCell));
-    std::vector<std::vector<int>> cells(static_cast<std::size_t>(columns * rows));
-    const auto cellOf = [&](cv::Point2f p) {
-        const int cx = static_cast<int>(p.x / kCell), cy = static_cast<int>(p.y / kCell);
-        return cx < 0 || cy < 0 || cx >= columns || cy >= rows ? -1 : cy * columns + cx;
-    };
-    for (std::size_t i = 0; i < frame.keypoints.size(); ++i) {
-        const int c = cellOf(frame.keypoints[i].pt);
-        if (c >= 0) cells[static_cast<std::size_t>(c)].push_back(static_cast<int>(i));
-    }
-    std::vector<cv::Point2f> from, to;
-    for (std::size_t r = 0; r < landed.size(); ++r) {
-        const cv::Point2f p = landed[r];
-        int best = options_.maxDistance, which = -1;
-        for (int dy = -1; dy <= 1; ++dy) {
-            for (int dx = -1; dx <= 1; ++dx) {
-                const int c = cellOf(p + cv::Point2f(dx * kCell, dy * kCell));
-                if (c < 0) continue;
-                for (const int i : cells[static_cast<std::size_t>(c)]) {
-                    if (cv::norm(frame.keypoints[static_cast<std::size_t>(i)].pt - p) > kNear) continue;
-                    const int dist =
-                        cv::hal::normHamming(ref.descriptors.ptr(static_cast<int>(r)), frame.descriptors.ptr(i), 32);
-                    if (dist < best) best = dist, which = i;
-                }
-            }
-        }
-        if (which < 0) continue;
-        from.push_back(ref.points[r]);
-        to.push_back(frame.keypoints[static_cast<std::size_t>(which)].pt);
-    }
-    if (static_cast<int>(from.size()) <= d.inliers) return;
-    std::vector<unsigned char> mask;
-    const cv::Mat h = cv::findHomography(from, to, cv::RANSAC, kRefinePixels, mask, kRansacIterations, 0.995);
-    if (h.empty() || cv::countNonZero(mask) <= d.inliers) return;
-    d.homography = cv::Matx33d(h);
-    d.inliers = cv::countNonZero(mask);
 }
 
 std::vector<int> TargetRecognizer::candidates(const FrameFeatures& frame) const {

@@ -26,10 +26,10 @@ struct RecognizerOptions {
     float ratio = 0.85f;   // best / second-best distance, across all targets
     int maxDistance = 80;  // bits of 256
     int minMatches = 8;    // before a homography is tried
-    int minInliers = 10;
+    int minInliers = 8;
     int maxCandidates = 4;  // targets fitted per frame, besides those already followed
     double ransacPixels = 4.0;
-    double minCorrelation = 0.4;  // median block NCC of a detection against the thumbnail
+    double minCorrelation = 0.4;  // block NCC of a detection against the thumbnail
 };
 
 using Quad = std::array<cv::Point2f, 4>;
@@ -40,7 +40,6 @@ struct ReferencePicture {
     double scale = 1.0;               // working pixels per pixel of the original picture
     std::vector<cv::Point2f> points;  // feature positions, working pixels
     std::vector<float> angles;        // feature orientations, degrees
-    cv::Mat descriptors;              // one row per feature
     cv::Mat thumbnail;                // CV_32F, slightly blurred
     [[nodiscard]] Quad outline() const;
 };
@@ -83,12 +82,10 @@ public:
     // Every target among the candidates that the frame shows, each checked photometrically.
     [[nodiscard]] std::vector<Detection> detectAll(const FrameFeatures& frame, const cv::Mat& gray) const;
 
-    // Median block NCC between the frame pulled back through `homography` and the thumbnail.
+    // Block NCC between the frame pulled back through `homography` and the thumbnail.
     [[nodiscard]] double correlation(const cv::Mat& gray, const cv::Matx33d& homography, int t) const;
 
 private:
-    void refine(const FrameFeatures& frame, cv::Size size, int t, Detection& d) const;
-
     RecognizerOptions options_;
     cv::Ptr<cv::ORB> referenceOrb_;
     cv::Ptr<cv::ORB> frameOrb_;
