@@ -41,7 +41,7 @@ void main() {
     vec2 key = chroma(uMaskColor.rgb);
     float distanceToKey = distance(chroma(texel.rgb), key);
     float keep = smoothstep(uSensitivity, uSensitivity + max(uSmooth, 0.0001), distanceToKey);
-    // Spill: near the edge, take the key's share of chroma back out of the pixel.
+    // Spill: the edge pixels are part key colour; desaturating them hides the fringe.
     float luma = dot(texel.rgb, vec3(0.299, 0.587, 0.114));
     texel.rgb = mix(vec3(luma), texel.rgb, mix(0.2, 1.0, keep));
     texel.a *= keep;

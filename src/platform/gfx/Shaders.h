@@ -6,7 +6,8 @@
 //              ("Unlit/Transparent Chroma"): the distance of the two colours' CbCr
 //              (BT.601 chroma, each in -0.5..0.5) below "_Sensitivity" is keyed out fully,
 //              above "_Sensitivity" + "_Smooth" kept fully, and ramps smoothly between;
-//              inside the ramp the key colour's spill is pulled out of the pixel.
+//              inside the ramp the pixel is desaturated, so the key's spill leaves no
+//              coloured fringe.
 //   Lit        "_MainTex" times "_Color" under one fixed light from above the viewer.
 // Each can cut a quad to a rounded rectangle with smooth edges (UI pictures).
 #include "platform/gfx/Gl.h"
