@@ -59,7 +59,10 @@ struct Color {
 // A colour of four 8-bit channels, as scenes write key colours and tints.
 struct Color32 {
     std::uint8_t r = 255, g = 255, b = 255, a = 255;
-    [[nodiscard]] Color toFloat() const { return {r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f}; }
+    [[nodiscard]] Color toFloat() const {
+        return {static_cast<float>(r) / 255.0f, static_cast<float>(g) / 255.0f, static_cast<float>(b) / 255.0f,
+                static_cast<float>(a) / 255.0f};
+    }
     friend bool operator==(Color32, Color32) = default;
 };
 

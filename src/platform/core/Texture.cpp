@@ -20,11 +20,11 @@ void Texture::update(Pixels pixels) {
 
 std::shared_ptr<Texture> Texture::failedLoad() {
     constexpr int size = 8;
-    Pixels check{size, size, std::vector<std::uint8_t>(size * size * 4)};
+    Pixels check{size, size, std::vector<std::uint8_t>(std::size_t{size} * size * 4)};
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x) {
             const bool magenta = ((x / 2) + (y / 2)) % 2 == 0;
-            std::uint8_t* p = &check.rgba[static_cast<std::size_t>((y * size + x) * 4)];
+            std::uint8_t* p = &check.rgba[(static_cast<std::size_t>(y) * size + static_cast<std::size_t>(x)) * 4];
             p[0] = magenta ? 255 : 128;
             p[1] = magenta ? 0 : 128;
             p[2] = magenta ? 255 : 128;
