@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 
 #include <opencv2/calib3d.hpp>
 #include <opencv2/imgproc.hpp>
@@ -105,17 +106,31 @@ void TargetTracker::process(const cv::Mat& gray, double seconds, std::vector<Tar
         outlineBefore.push_back(t.smoothed);
     }
 
-    std::vector<cv::Mat> pyramid;
-    cv::buildOpticalFlowPyramid(gray, pyramid, kFlowWindow, kFlowLevels);
     const bool wasFollowing = std::any_of(tracks_.begin(), tracks_.end(), [&](const Track& t) { return following(t); });
-    for (std::size_t i = 0; i < tracks_.size(); ++i) {
-        if (following(tracks_[i]) && !previousPyramid_.empty()) follow(tracks_[i], static_cast<int>(i), pyramid);
-    }
     ++sinceDetection_;
     lastFrameDetected_ = !wasFollowing || sinceDetection_ >= options_.redetectEvery;
+    std::vector<cv::Mat> pyramid;
+    const auto followAll = [&] {
+        cv::buildOpticalFlowPyramid(gray, pyramid, kFlowWindow, kFlowLevels);
+        for (std::size_t i = 0; i < tracks_.size(); ++i) {
+            if (following(tracks_[i]) && !previousPyramid_.empty()) follow(tracks_[i], static_cast<int>(i), pyramid);
+        }
+    };
     if (lastFrameDetected_) {
         sinceDetection_ = 0;
+        // Flow and describing the frame do not depend on each other: with cores to spare,
+        // flow runs beside it.
+        if (cv::getNumThreads() > 1) {
+            auto flow = std::async(std::launch::async, followAll);
+            recognizer_.describe(gray, features_);
+            flow.get();
+        } else {
+            followAll();
+            recognizer_.describe(gray, features_);
+        }
         redetect(gray);
+    } else {
+        followAll();
     }
     for (Track& t : tracks_) {
         if (t.status == TrackingStatus::ExtendedTracked && seconds - t.lostAt > options_.extendedSeconds) {
@@ -173,7 +188,6 @@ void TargetTracker::follow(Track& track, int t, const std::vector<cv::Mat>& pyra
 }
 
 void TargetTracker::redetect(const cv::Mat& gray) {
-    recognizer_.describe(gray, features_);
     // Followed targets are looked for inside their predicted region; others among the
     // frame's candidates anywhere. The fits run in parallel, their outcomes in order.
     struct Attempt {
@@ -221,10 +235,12 @@ void TargetTracker::start(Track& track, int t, const Detection& d, const cv::Mat
     // A re-detection close to where flow has the print only refreshes the flow points:
     // swapping in its slightly different fit every few frames would shake a still print.
     const Quad outline = recognizer_.target(t).outline();
-    if (fresh ||
-        cornerShift(project(d.homography, outline), project(track.homography, outline)) > options_.driftPixels) {
-        track.homography = d.homography;
-    }
+    const bool moved =
+        fresh || cornerShift(project(d.homography, outline), project(track.homography, outline)) > options_.driftPixels;
+    if (moved) track.homography = d.homography;
+    // Flow points are seeded afresh only when the pose moved or many of them were lost.
+    if (!moved && static_cast<int>(track.framePoints.size()) * 2 >= options_.flowPoints)
+        return smooth(track, t, seconds_, false);
     const Quad quad = project(track.homography, outline);
     std::vector<cv::Point> polygon;
     for (const auto& p : grown(quad, 0.9)) polygon.emplace_back(cvRound(p.x), cvRound(p.y));
