@@ -59,11 +59,21 @@ TEST_F(WindowDriving, ClicksPressOnlyVisibleInteractableButtonsAndDragsMoveTheSt
 
     // Held down, a button shows its pressed look; released elsewhere, it is not pressed.
     scene.select(nullptr);
-    input.mouse(SDL_MOUSEBUTTONDOWN, SyntheticInput::centre(scene, "Canvas/Form/Send"));
+    // The label's left: plain button colour there.
+    const Vec2 send = SyntheticInput::centre(scene, "Canvas/Form/Send") - Vec2{150, 0};
+    auto red = [&] {
+        const Pixels frame = window->readPixels();
+        return frame.rgba[(static_cast<std::size_t>(1920 - send.y) * 1080 + static_cast<std::size_t>(send.x)) * 4];
+    };
+    const int normal = red();
+    input.mouse(SDL_MOUSEBUTTONDOWN, send);
     input.frame();
     EXPECT_EQ(window->input().pressed(), scene.find("Canvas/Form/Send"));
+    EXPECT_NEAR(red(), normal * 0.78, 1.5);  // the button's pressed colour
     input.mouse(SDL_MOUSEBUTTONUP, SyntheticInput::centre(scene, "Canvas/Header"));
+    input.frame();
     EXPECT_EQ(scene.selected(), nullptr);
+    EXPECT_EQ(red(), normal);
 
     // The disabled button and the panel below the strip take no presses.
     scene.select(nullptr);
