@@ -233,6 +233,26 @@ TEST_F(CoasterShow, ReEnabledDuringTheRiseTheFirstShowStillBurstsAndANewOneFollo
     EXPECT_THAT(journal.take(), IsEmpty());
 }
 
+// Hiding the holder ends the show even while the component is disabled: no burst follows.
+TEST_F(CoasterShow, HiddenWhileDisabledTheShowStillEndsWhereItStands) {
+    std::vector<std::string> log;
+    engine.log().addSink([&](std::string_view line) { log.emplace_back(line); });
+    holder->setActive(true);
+    runUntil(3.0);
+    manager->setEnabled(false);
+    runUntil(4.0);
+    holder->setActive(false);
+    journal.take();
+    runUntil(12.0);
+    EXPECT_THAT(journal.take(), IsEmpty());
+    EXPECT_THAT(log, IsEmpty());
+    manager->setEnabled(true);
+    holder->setActive(true);
+    journal.take();
+    runUntil(12.0 + 5.7 - 1.0 / 60);
+    EXPECT_THAT(journal.take(), ElementsAre("14.000 anim on", "14.000 play CoasterRise.wav"));
+}
+
 // Lost after the burst: the pieces stay out where they lie, are pushed again by the next
 // show's burst and put back at its end.
 TEST_F(CoasterShow, HiddenAfterTheBurstThePiecesWaitWhereTheyAreForTheNextShow) {

@@ -90,13 +90,15 @@ void SceneObject::refreshHierarchy() {
     Engine& e = engine();
     for (std::size_t i = 0; i < components_.size(); ++i) {
         Component& c = *components_[i];
-        if (!c.enabled_ || c.destroyed_) continue;
+        if (c.destroyed_) continue;
+        // Deactivation ends a component's sequences even while the component is disabled.
+        if (!active) e.endSequencesOf(c);
+        if (!c.enabled_) continue;
         if (active && !c.enabledCalled_) {
             c.enabledCalled_ = true;
             e.guard(c.typeName() + " enabling", [&c] { c.onEnable(); });
             if (!c.started_) e.queueStart(c);
         } else if (!active && c.enabledCalled_) {
-            e.endSequencesOf(c);
             c.enabledCalled_ = false;
             e.guard(c.typeName() + " disabling", [&c] { c.onDisable(); });
         }
