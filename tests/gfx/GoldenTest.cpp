@@ -120,3 +120,50 @@ TEST_F(Golden, ATextureShowsItsNewPixelsInTheNextFrame) {
     video->update(solid(16, 16, {0, 200, 0, 255}));  // a new size
     EXPECT_EQ(pixelAtCentre(), (Color32{0, 100, 0, 255}));
 }
+
+// A target's content lands where the camera saw the target: a quad over the target, posed
+// as the tracker reports it (pinhole camera of 60 degrees vertical field of view on a
+// 640x480 picture), covers the same screen pixels as the target's corners in the camera
+// picture, cover-fitted to the screen.
+TEST_F(Golden, ContentOverATargetLinesUpWithTheCameraPicture) {
+    Scene& scene = files.load(engine, "ArDemo");
+    scene.find("Target/Cube")->setActive(false);
+    scene.find("Target/Canvas")->setActive(false);
+    auto& surface = *scene.find("Target/Video")->get<MeshRenderer>();
+    surface.shader = "Unlit/Texture";
+    surface.color = {1, 0, 0, 1};
+    scene.find("Target/Video")->transform.localScale = {0.1f, 0.0625f, 1};
+    TargetPose pose;
+    pose.position = {0.02f, -0.01f, -0.3f};
+    pose.rotation = Quat::euler({-30, 20, 10});
+    scene.find("Target")->get<ImageTarget>()->report(TrackingStatus::Tracked, pose);
+    renderer->setCameraImage(std::make_shared<Texture>("camera", solid(640, 480, {0, 0, 0, 255})));
+    renderer->draw(scene);
+    renderer->setCameraImage(nullptr);
+    const Pixels frame = renderer->readPixels();
+
+    // Where the camera picture has the corners, then the cover fit (x4, 740 px cut left).
+    const double f = 240.0 / std::tan(30 * 3.14159265358979323846 / 180);
+    float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
+    for (const Vec3 corner : {Vec3{-0.05f, -0.03125f, 0.001f}, Vec3{0.05f, -0.03125f, 0.001f},
+                              Vec3{0.05f, 0.03125f, 0.001f}, Vec3{-0.05f, 0.03125f, 0.001f}}) {
+        const Vec3 c = pose.rotation.rotate(corner) + pose.position;
+        const double u = f * c.x / -c.z + 320, v = 240 - f * c.y / -c.z;
+        const auto x = static_cast<float>(u * 4 - 740), y = static_cast<float>(v * 4);
+        minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
+    }
+    float seenMinX = 1e9f, seenMaxX = -1e9f, seenMinY = 1e9f, seenMaxY = -1e9f;
+    for (int y = 0; y < frame.height; ++y) {
+        for (int x = 0; x < frame.width; ++x) {
+            const std::uint8_t* p = &frame.rgba[(static_cast<std::size_t>(y) * frame.width + x) * 4];
+            if (p[0] > 200 && p[1] < 50) {
+                seenMinX = std::min(seenMinX, x + 0.0f), seenMaxX = std::max(seenMaxX, x + 1.0f);
+                seenMinY = std::min(seenMinY, y + 0.0f), seenMaxY = std::max(seenMaxY, y + 1.0f);
+            }
+        }
+    }
+    EXPECT_NEAR(seenMinX, minX, 2);
+    EXPECT_NEAR(seenMaxX, maxX, 2);
+    EXPECT_NEAR(seenMinY, minY, 2);
+    EXPECT_NEAR(seenMaxY, maxY, 2);
+}
