@@ -75,7 +75,8 @@ TEST_P(CarouselWrap, MovesAButtonOneLapOnlyBeyondTwelveHundredUnits) {
 
 INSTANTIATE_TEST_SUITE_P(Bounds, CarouselWrap,
                          ::testing::Values(Wrap{300, -1200, -1200}, Wrap{300, 1200, 1200}, Wrap{300, -1201, 299},
-                                           Wrap{300, 1201, -299}, Wrap{299.7f, 1201, 1201 - 1495}));
+                                           Wrap{300, 1201, -299}, Wrap{299.7f, 1201, 1201 - 1495},
+                                           Wrap{-300, 1201, -299}));  // a strip laid out leftwards
 
 TEST(Carousel, TakesItsSpacingInWholeUnitsAndSizesItsArraysAtStartUp) {
     StripScene<ScrollRectSnap> s(evenlySpaced(5, 299.7f));

@@ -167,6 +167,32 @@ TEST_F(Carousel, AFailedPictureKeepsItsPlaceAndAMissingCaptionKeepsTheLastOne) {
     EXPECT_EQ(journal.size(), 1u);  // the missing caption line
 }
 
+// The first display needs picture 0 by the time the last caption has come.
+TEST_F(Carousel, WithoutPictureZeroAtTheLastCaptionTheHolderStaysDownAfterOneError) {
+    web.scripted.hold("gallery/0.jpg");
+    streamerObject.setActive(true);
+    for (int frame = 0; frame < 6; ++frame) engine.step(1.0 / 60);
+    EXPECT_THAT(journal,
+                ElementsAre("1 log gallery/0.jpg", "1 get picture gallery/0.jpg", "1 get text gallery/captions.txt",
+                            "3 get text gallery/captions.txt", "5 get text gallery/captions.txt",
+                            ::testing::StartsWith("6 log ArticleStreamer.DownloadingText failed: ")));
+    EXPECT_FALSE(holder.activeSelf());
+    EXPECT_EQ(shown(), "none / earlier caption");
+}
+
+// A press onto a picture still on its way moves the index all the same.
+TEST_F(Carousel, StepsOntoAPictureNotYetThereMoveTheIndexAndKeepTheDisplay) {
+    web.scripted.hold("gallery/1.jpg");
+    enableAndWait();
+    ASSERT_EQ(shown(), "0.jpg / first");
+    engine.guard("NextImage", [&] { streamer.NextImage(); });
+    EXPECT_EQ(journal.size(), 1u);
+    EXPECT_EQ(shown(), "0.jpg / first");
+    streamer.PreviousImage();  // from 1, not from 0
+    EXPECT_EQ(shown(), "0.jpg / first");
+    EXPECT_EQ(journal.size(), 1u);
+}
+
 TEST_F(Carousel, EachEnablingAppendsAnotherSeriesAndKeepsShowingTheFirst) {
     enableAndWait();
     streamerObject.setActive(false);
