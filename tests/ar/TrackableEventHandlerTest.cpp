@@ -131,6 +131,45 @@ INSTANTIATE_TEST_SUITE_P(Changes, LostRule,
                                            StatusChange{S::ExtendedTracked, S::NoPose, false},
                                            StatusChange{S::Limited, S::NoPose, false}));
 
+// What a find of each type does, by the type's exact value.
+struct TypeGroups {
+    T type;
+    bool event;
+    const char* shader;  // the surface's, or the untouched default
+    bool anim2D;
+    bool model;
+};
+
+class Groups : public TargetFixture, public ::testing::WithParamInterface<TypeGroups> {};
+
+TEST_P(Groups, AFindShowsWhatTheTypeCallsFor) {
+    const TypeGroups& g = GetParam();
+    build(g.type);
+    EXPECT_EQ(model->activeSelf(), !g.model);  // start-up hides the model holder of model types only
+    track(S::Tracked);
+    EXPECT_EQ(stats.events().size(), g.event ? 1u : 0u);
+    const bool playsVideo = std::string(g.shader) != "Unlit/Texture";
+    EXPECT_EQ(video.opened.size(), playsVideo ? 1u : 0u);
+    EXPECT_EQ(surface->material().shader, g.shader);
+    EXPECT_EQ(clip->playing(), g.anim2D);
+    EXPECT_EQ(heldBack(), g.anim2D);
+    EXPECT_TRUE(model->activeSelf());
+    track(S::NoPose);
+    EXPECT_EQ(model->activeSelf(), !g.model);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, Groups,
+    ::testing::Values(TypeGroups{T::None, false, "Unlit/Texture", false, false},
+                      TypeGroups{T::VideoStandard, true, "Unlit/Transparent", false, false},
+                      TypeGroups{T::VideoGreenscreen, true, "Unlit/Transparent Chroma", false, false},
+                      TypeGroups{T::Anim2DBusinessCard, true, "Unlit/Texture", true, false},
+                      TypeGroups{T::Anim2DAnimation, true, "Unlit/Texture", true, false},
+                      TypeGroups{T::ModelAndVideoStandard, true, "Unlit/Transparent", false, true},
+                      TypeGroups{T::ModelAndVideoGreenscreen, true, "Unlit/Transparent Chroma", false, true},
+                      TypeGroups{T::Model, true, "Unlit/Texture", false, true},
+                      TypeGroups{T::Misc, true, "Unlit/Texture", false, false}));
+
 TEST_F(Handler, NoneRecordsNothingMiscRecordsOneAndBothOnlyShowAndHide) {
     for (T type : {T::None, T::Misc}) {
         SCOPED_TRACE(static_cast<int>(type));
