@@ -189,6 +189,30 @@ TEST_F(MenuManagerTest, BackSoonAfterASubMenuPressIsFollowedByTheRunningSequence
     EXPECT_FALSE(active("Canvas/PanelFade"));  // Back hid it already; the sequence only hides it again
 }
 
+TEST_F(MenuManagerTest, QuickSubMenuPressesRunTheirSequencesSideBySideAndCloseStopsNeither) {
+    loadAndDownload();
+    category("Our Services");
+    subMenu("0");
+    seconds(0.2);
+    subMenu("1");
+    seconds(0.2);  // the first sequence's step
+    EXPECT_TRUE(active("Canvas/ButtonBack"));
+    seconds(0.1);
+    menu().ButtonPress_Close();
+    EXPECT_FALSE(active("Canvas/ButtonBack"));
+    EXPECT_TRUE(active("Canvas/PanelFade"));  // Close leaves the fade to the sequences
+    frames(5);
+    EXPECT_FALSE(active("Canvas/ButtonBack"));
+    frames(1);  // 0.4 s after the second press: its own step
+    EXPECT_TRUE(active("Canvas/ButtonBack"));
+    EXPECT_THAT(openSubMenus(), IsEmpty());
+    frames(23);
+    EXPECT_TRUE(active("Canvas/PanelFade"));
+    frames(1);  // 1.0 s after the first press, not after the second
+    EXPECT_FALSE(active("Canvas/PanelFade"));
+    EXPECT_THAT(takeLog(), IsEmpty());
+}
+
 TEST_F(MenuManagerTest, CloseReturnsToTheMainMenuAndKeepsTheNumbers) {
     loadAndDownload();
     category("Our Services");
