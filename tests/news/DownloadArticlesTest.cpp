@@ -159,6 +159,8 @@ TEST_P(ArticleNames, ReadTheButtonNameAsTheArticleIndex) {
     loadAndDownload();
     pressArticle("3");  // type 4: link hidden
     const auto before = panel();
+    // Shown by something else: a press outside 0 to 5 still sets the link up, from type 4.
+    at("Canvas/Panels/NewsPanel/ArticleButton").setActive(true);
     pressArticle(GetParam().name);
     if (GetParam().article < 0) {
         EXPECT_EQ(panel(), before);
