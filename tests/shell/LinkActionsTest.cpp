@@ -19,6 +19,7 @@
 using namespace velmora;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::IsEmpty;
 
 namespace {
 
@@ -92,6 +93,7 @@ protected:
         engine.services().provide<Settings>(settings);
         registerShellComponents(registry);
         registerContactComponents(registry);
+        engine.log().addSink([this](std::string_view line) { log.emplace_back(line); });
     }
     // Presses the action as a scene binding would: found by name through the registry.
     void press(const std::string& type, const std::string& action) {
@@ -104,14 +106,17 @@ protected:
 
     Engine engine;
     RecordingUrlOpener opener;
+    std::vector<std::string> log;
     Settings settings = loadLinks(kLinks);
     ComponentRegistry registry;
     Scene& scene = engine.scenes().install(std::make_unique<Scene>(engine, "Test"));
 };
 
-TEST_P(LinkActions, OpensItsOneFixedAddress) {
+// No network service is provided: a link action never asks for one.
+TEST_P(LinkActions, OpensItsOneFixedAddressAndSaysNothing) {
     press(GetParam().type, GetParam().action);
     EXPECT_THAT(opener.opened, ElementsAre(GetParam().address));
+    EXPECT_THAT(log, IsEmpty());
 }
 
 const LinkCase kCases[] = {
