@@ -39,6 +39,8 @@ constexpr Verdict verdicts[] = {
     {"<color=#ff0000ff>Email is missing! Name is Missing! Message is missing!</color>", false},
 };
 
+constexpr const char* kNotSent = "<color=#ff0000ff>Sorry, the message could not be sent. Please try again.</color>";
+
 const Verdict& verdictFor(const std::string& name, const std::string& email, const std::string& message) {
     const auto row = 4 * static_cast<int>(addressState(email)) + 2 * static_cast<int>(name.empty()) +
                      static_cast<int>(message.empty());
@@ -82,7 +84,15 @@ void FormSubmit::SubmitDetails() {
     if (!verdict.send) return;
     // One enquiry per load of the scene: a disabled button takes no further presses.
     need(buttonSend, "buttonSend").interactable = false;
-    GenerateEmail();
+    try {
+        GenerateEmail();
+    } catch (const std::exception&) {
+        // An enquiry that did not go out is not thanked for: the visitor is told and may
+        // send it again. The engine still writes the one error line.
+        InfoMessage->text = kNotSent;
+        buttonSend->interactable = true;
+        throw;
+    }
 }
 
 void FormSubmit::GenerateEmail() {

@@ -134,7 +134,7 @@ TEST(ContactForm, StatusLineAndMailForEveryCombinationOfFields) {
     }
 }
 
-TEST(ContactForm, FailedSendLogsOneErrorKeepsTheThanksAndTheDisabledButton) {
+TEST(ContactForm, FailedSendLogsOneErrorSaysSoAndLetsTheVisitorTryAgain) {
     RecordingMailer mailer;
     mailer.failure = "the mail server is not reachable";
     Form f(mailer);
@@ -143,6 +143,12 @@ TEST(ContactForm, FailedSendLogsOneErrorKeepsTheThanksAndTheDisabledButton) {
     f.pressSend();
 
     EXPECT_THAT(f.log, ElementsAre("FormSubmit.SubmitDetails failed: the mail server is not reachable"));
+    EXPECT_EQ(f.status(), "<color=#ff0000ff>Sorry, the message could not be sent. Please try again.</color>");
+    EXPECT_TRUE(f.form->buttonSend->interactable);
+
+    mailer.failure.clear();
+    ASSERT_TRUE(f.pressSend());
+    EXPECT_EQ(mailer.sent.size(), 1u);
     EXPECT_EQ(f.status(), kThanks);
     EXPECT_FALSE(f.form->buttonSend->interactable);
 }
