@@ -146,7 +146,7 @@ TEST(ContactForm, FailedSendLogsOneErrorSaysSoAndLetsTheVisitorTryAgain) {
     EXPECT_EQ(f.status(), "<color=#ff0000ff>Sorry, the message could not be sent. Please try again.</color>");
     EXPECT_TRUE(f.form->buttonSend->interactable);
 
-    mailer.failure.clear();
+    mailer.failure.reset();
     ASSERT_TRUE(f.pressSend());
     EXPECT_EQ(mailer.sent.size(), 1u);
     EXPECT_EQ(f.status(), kThanks);
