@@ -159,6 +159,8 @@ TEST_F(MenuManagerTest, LatestNewsWithoutContentButWithNetworkStartsTheDownloads
     EXPECT_EQ(text("Canvas/SubMenus/News/0/Label"), "Fresh");
     category("Latest News");
     EXPECT_THAT(takeLog(), ElementsAre("Content has already been retrieved"));
+    frames(14);
+    EXPECT_THAT(sent, SizeIs(12));  // content already there: nothing is fetched again
 }
 
 TEST_F(MenuManagerTest, BackClosesThePanelAndRunsTheLatestNewsCheckAgain) {
