@@ -22,7 +22,7 @@ namespace velmora {
 struct RecognizerOptions {
     int referenceSide = 320;      // reference pictures are described at this longer side
     int referenceFeatures = 500;  // per target
-    int frameFeatures = 1000;
+    int frameFeatures = 1500;
     float ratio = 0.85f;   // best / second-best distance, across all targets
     int maxDistance = 80;  // bits of 256
     int minMatches = 8;    // before a homography is tried
