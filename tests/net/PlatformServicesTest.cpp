@@ -103,6 +103,14 @@ TEST_F(SpawnUrlOpenerTest, HandsTheAddressOverAsOneArgumentWithoutAShellAndWitho
     EXPECT_EQ(opener.running(), 0u);  // reaped without blocking
 }
 
+TEST_F(SpawnUrlOpenerTest, RefusesATextTheHandlerWouldReadAsAnOption) {
+    SpawnUrlOpener opener({script.string()});
+    EXPECT_THROW(opener.open("--manual"), Error);
+    EXPECT_THROW(opener.open(""), Error);
+    EXPECT_EQ(opener.running(), 0u);
+    EXPECT_FALSE(std::filesystem::exists(folder / "args"));
+}
+
 TEST_F(SpawnUrlOpenerTest, AMissingCommandIsAnError) {
     SpawnUrlOpener opener({(folder / "no-such-opener").string()});
     EXPECT_THROW(opener.open("https://x.test/"), Error);

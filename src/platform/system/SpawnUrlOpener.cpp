@@ -16,6 +16,8 @@ SpawnUrlOpener::~SpawnUrlOpener() { reap(); }
 
 void SpawnUrlOpener::open(const std::string& url) {
     reap();
+    // An address never starts with '-'; the handler would read one that does as an option.
+    if (url.empty() || url.front() == '-') throw Error("not an address to open: \"" + url.substr(0, 40) + "\"");
     std::string command = options_.command;
     std::string argument = url;
     char* argv[] = {command.data(), argument.data(), nullptr};
