@@ -719,6 +719,9 @@ Pixels SceneRenderer::readPixels() const {
     out.width = width();
     out.height = height();
     out.rgba.resize(static_cast<std::size_t>(out.width) * out.height * 4);
+    // Without a finish, Mesa's software GL under load sometimes handed back the frame before
+    // the last one once that had been scaled into the window and swapped.
+    glFinish();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, impl_->framebuffer.id());
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, out.width, out.height, GL_RGBA, GL_UNSIGNED_BYTE, out.rgba.data());
