@@ -71,10 +71,10 @@ card Marisel "Marisel" "Account Manager"
 card Ulvo "Ulvo" "Studio Producer"
 
 # The link buttons' shapes, white to take their colour from the scene: a card's buttons
-# (28x22 canvas units) and a brochure's (100x24), at four pixels a unit.
+# (28x22 canvas units) and a brochure's (104x30), at four pixels a unit.
 ff -f lavfi -i "color=c=white:size=112x88,format=rgba" -vf "geq=r=255:g=255:b=255:a='$(rounded 20)'" \
     -frames:v 1 button_card.png
-ff -f lavfi -i "color=c=white:size=400x96,format=rgba" -vf "geq=r=255:g=255:b=255:a='$(rounded 20)'" \
+ff -f lavfi -i "color=c=white:size=416x120,format=rgba" -vf "geq=r=255:g=255:b=255:a='$(rounded 20)'" \
     -frames:v 1 button_brochure.png
 
 # Main textures a find gives the video surface until the first video frame arrives.
@@ -101,8 +101,8 @@ ff -f lavfi -i "color=c=black:size=${PW}x$PH,format=rgb24" -vf \
     "geq=r='$(mix 246 16 242)':g='$(mix 243 24 184)':b='$(mix 236 40 75)',\
 drawtext=$bold:text='V E L M O R A':fontsize=17:fontcolor=white:x=64:y=68,\
 drawtext=$book:text='No. 07':fontsize=16:fontcolor=$amber:x=w-tw-64:y=68,\
-drawtext=$bold:text='Print':fontsize=62:fontcolor=white:x=62:y=456,\
-drawtext=$bold:text='that moves.':fontsize=62:fontcolor=white:x=62:y=528,\
+drawtext=$bold:text='Print':fontsize=58:fontcolor=white:x=62:y=462,\
+drawtext=$bold:text='that moves.':fontsize=58:fontcolor=white:x=62:y=530,\
 drawbox=x=64:y=616:w=56:h=4:color=$amber:t=fill,\
 drawtext=$book:text='AUGMENTED PRINT  ·  MOTION  ·  3D':fontsize=15:fontcolor=$amber:x=64:y=634,\
 drawtext=$light:text='velmora.studio':fontsize=14:fontcolor=white@0.6:x=64:y=660" -frames:v 1 poster.png
