@@ -15,7 +15,6 @@ book="fontfile=$fonts/DejaVuSans.ttf"
 light="fontfile=$fonts/DejaVuSans-ExtraLight.ttf"
 navy=0x101828
 amber=0xF2B84B
-paper=0xF6F3EC
 
 # A card's clip: 8 frames tiled 4 across and 2 down, each the shape of the card's animation
 # quad. Frames 0-3 are the intro (the name slides in, the underline draws, the role fades
@@ -33,7 +32,7 @@ ff -f lavfi -i "color=c=black:size=${W}x$H,format=rgba" -vf \
 
 # card NAME "Shown Name" "Role"
 card() {
-    lower=$(echo "$1" | tr 'A-Z' 'a-z')
+    lower=$(echo "$1" | tr '[:upper:]' '[:lower:]')
     shown=$2
     role=$3
     # frame: name x offset, name alpha, underline width, underline alpha, role alpha, role drop
