@@ -36,7 +36,8 @@ std::string absolute(const std::string& dir) { return std::filesystem::absolute(
 std::string defaultDataDir() { return VELMORA_DATA_DIR; }
 
 App::App(const AppOptions& options, Mode mode, const Observers& observers)
-    : dataDir_(absolute(options.dataDir.empty() ? defaultDataDir() : options.dataDir)),
+    : options_(options),
+      dataDir_(absolute(options.dataDir.empty() ? defaultDataDir() : options.dataDir)),
       registry_(makeRegistry(options)),
       schema_(makeSchema()),
       settings_(Settings::load(schema_,

@@ -17,6 +17,8 @@ struct AppOptions {
     std::string dataDir;                 // holds scenes/, content/ and config/
     std::string settingsFile;            // empty: DATA/config/settings.toml
     std::vector<std::string> overrides;  // "KEY=VALUE"
+    int camera = -1;         // V4L2 camera whose pictures the AR scene tracks
+    std::string cameraFile;  // or a video file played in its place
     // Component types beyond the app's own (tests, demos).
     std::function<void(ComponentRegistry&)> extraComponents;
 };
@@ -49,8 +51,10 @@ public:
     [[nodiscard]] Assets& assets() { return assets_; }
     [[nodiscard]] Platform& platform() { return *platform_; }
     [[nodiscard]] const std::string& dataDir() const { return dataDir_; }
+    [[nodiscard]] const AppOptions& options() const { return options_; }
 
 private:
+    AppOptions options_;
     std::string dataDir_;
     ComponentRegistry registry_;
     SettingsSchema schema_;

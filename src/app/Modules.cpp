@@ -12,6 +12,7 @@
 #include "platform/stats/StatsSettings.h"
 #include "platform/system/SystemSettings.h"
 #include "platform/tracking/TrackingComponents.h"
+#include "platform/tracking/camera/CameraTrackingSettings.h"
 #include "platform/ui/UiComponents.h"
 #include "platform/video/VideoComponents.h"
 #include "shell/Links.h"
@@ -42,6 +43,7 @@ void declareAllSettings(SettingsSchema& schema) {
     declareNetworkSettings(schema);
     declareSystemSettings(schema);
     declareMailSettings(schema);
+    declareCameraTrackingSettings(schema);
 }
 
 }  // namespace velmora

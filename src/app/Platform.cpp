@@ -16,6 +16,7 @@
 #include "platform/system/SpawnUrlOpener.h"
 #include "platform/tracking/ScriptedTrackerBackend.h"
 #include "platform/tracking/Tracker.h"
+#include "platform/tracking/camera/CameraTrackingSettings.h"
 #include "platform/video/FfmpegVideo.h"
 
 namespace velmora {
@@ -32,6 +33,7 @@ struct Platform::Backends {
     std::unique_ptr<RecordingWeb> web;
     std::unique_ptr<UrlOpener> opener;
     ScriptedTrackerBackend scriptedTracker;
+    std::unique_ptr<CameraTrackerBackend> camera;  // when a camera or a video file is given
     std::unique_ptr<Tracker> tracker;
     std::unique_ptr<FfmpegVideoService> video;
     std::unique_ptr<PhysicsWorld> physics;
@@ -104,7 +106,13 @@ Platform::Platform(App& app, App::Mode mode, const Observers& observers) : backe
     services.provide<VideoService>(*b.video);
     b.physics = std::make_unique<PhysicsWorld>(engine);
 
-    b.tracker = std::make_unique<Tracker>(engine, b.scriptedTracker);
+    const AppOptions& options = app.options();
+    if (options.camera >= 0 || !options.cameraFile.empty()) {
+        b.camera = std::make_unique<CameraTrackerBackend>(
+            cameraTrackerOptionsFrom(app.settings(), options.camera, options.cameraFile, app.dataDir()));
+    }
+    b.tracker = std::make_unique<Tracker>(engine, b.camera ? static_cast<TrackerBackend&>(*b.camera)
+                                                           : static_cast<TrackerBackend&>(b.scriptedTracker));
     engine.addFrameService(Engine::Phase::Feed, [tracker = b.tracker.get()] { tracker->feed(); });
 }
 
@@ -112,7 +120,12 @@ Platform::~Platform() = default;
 
 void Platform::setReachability(const std::string& mode) { backends_->network->setMode(mode); }
 
+TexturePtr Platform::cameraPicture() const {
+    return backends_->camera ? backends_->camera->background() : nullptr;
+}
+
 void Platform::reportTracking(const std::string& targetName, int status) {
+    if (backends_->camera) throw Error("track " + targetName + ": the camera reports the targets in this run");
     backends_->scriptedTracker.set(targetName, trackingStatusFromInt(status));
     // A scripted report reaches the target at once, as a press does.
     backends_->tracker->feed();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/App.h"
+#include "platform/core/Texture.h"
 
 namespace velmora {
 
@@ -20,6 +21,8 @@ public:
     // Controls the headless runner uses in place of the world outside.
     void setReachability(const std::string& mode);  // none | carrier | local
     void reportTracking(const std::string& targetName, int status);
+    // The newest camera picture, the AR view's background; null without a camera.
+    [[nodiscard]] TexturePtr cameraPicture() const;
 
 private:
     struct Backends;

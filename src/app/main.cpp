@@ -32,6 +32,10 @@ int main(int argc, char** argv) {
         ->default_str(defaultDataDir());
     cli.add_option("--settings", options.settingsFile, "Settings file (default: DATA/config/settings.toml)");
     cli.add_option("--set", options.overrides, "Override one setting for this run: KEY=VALUE (repeatable)");
+    auto* camera = cli.add_option("--camera", options.camera, "Track the printed targets in this V4L2 camera's pictures");
+    cli.add_option("--camera-file", options.cameraFile, "Track the printed targets in this video file instead")
+        ->check(CLI::ExistingFile)
+        ->excludes(camera);
 
     auto* run = cli.add_subcommand("run", "Run a scenario headless on the fixed clock and print its transcript");
     std::string scenario;

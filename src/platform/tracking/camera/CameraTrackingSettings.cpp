@@ -12,4 +12,21 @@ void declareCameraTrackingSettings(SettingsSchema& s) {
     s.boolean("camera_tracking.loop_file", "play a --camera-file video again from its start when it ends");
 }
 
+CameraTrackerOptions cameraTrackerOptionsFrom(const Settings& settings, int camera, std::string videoFile,
+                                              std::string dataDir) {
+    CameraTrackerOptions options;
+    options.camera = camera;
+    options.videoFile = std::move(videoFile);
+    options.loopFile = settings.boolean("camera_tracking.loop_file");
+    options.dataDir = std::move(dataDir);
+    TrackerOptions& t = options.tracking;
+    t.camera.fovYDegrees = settings.number("camera_tracking.fov_y_degrees");
+    t.camera.fx = t.camera.fy = settings.number("camera_tracking.focal_px");
+    t.extendedSeconds = settings.number("camera_tracking.extended_seconds");
+    t.redetectEvery = static_cast<int>(settings.integer("camera_tracking.redetect_every"));
+    t.smoothingMinCutoff = settings.number("camera_tracking.smoothing_min_cutoff_hz");
+    t.smoothingBeta = settings.number("camera_tracking.smoothing_beta");
+    return options;
+}
+
 }  // namespace velmora

@@ -1,4 +1,8 @@
 #pragma once
+#include <string>
+
+#include "config/Settings.h"
+#include "platform/tracking/camera/CameraTrackerBackend.h"
 #include "config/Settings.h"
 
 namespace velmora {
@@ -7,4 +11,8 @@ namespace velmora {
 // smoothing, and whether a video file plays in a loop. The camera or file itself comes
 // from the command line (--camera N, --camera-file PATH).
 void declareCameraTrackingSettings(SettingsSchema& schema);
+
+// The tracker's options from those settings, for camera `camera` or the file `videoFile`.
+CameraTrackerOptions cameraTrackerOptionsFrom(const Settings& settings, int camera, std::string videoFile,
+                                              std::string dataDir);
 }  // namespace velmora
