@@ -57,7 +57,7 @@ drawtext=$book:text='$role':fontsize=25:fontcolor=0xD5DAE3:alpha=$5:x=36:y=202+$
 {"image": "card_$lower.png", "fps": 8,
  "frames": [[0,0,$W,$H],[$W,0,$W,$H],[$((2 * W)),0,$W,$H],[$((3 * W)),0,$W,$H],
             [0,$H,$W,$H],[$W,$H,$W,$H],[$((2 * W)),$H,$W,$H],[$((3 * W)),$H,$W,$H]],
- "sequences": [{"name": "intro", "first": 0, "last": 3}, {"name": "idle", "first": 4, "last": 7}]}
+ "sequences": [{"name": "intro", "first": 0, "last": 3, "then": "idle"}, {"name": "idle", "first": 4, "last": 7}]}
 JSON
 }
 card Torvin "Torvin" "Creative Director"

@@ -65,6 +65,32 @@ TEST_F(Clip, AStoppedClipStaysOnItsFrame) {
     EXPECT_EQ(clip.frame(), 5);
 }
 
+TEST_F(Clip, ASequenceWithThenPlaysOnIntoItWhileJumpsStayInTheCurrentOne) {
+    Pixels pixels{4, 1, std::vector<std::uint8_t>(4 * 4, 255)};
+    auto image = std::make_shared<Texture>("card.png", std::move(pixels));
+    clip.clip = std::make_shared<const ClipSheet>(ClipSheet::parse(
+        "card.json",
+        R"({"image": "card.png", "fps": 10, "frames": [[0,0,1,1],[1,0,1,1],[2,0,1,1],[3,0,1,1]],
+            "sequences": [{"name": "intro", "first": 0, "last": 1, "then": "idle"},
+                          {"name": "idle", "first": 2, "last": 3}]})",
+        [&](const std::string&) { return image; }));
+    clip.sequence = "intro";
+    clip.goToFrameAndPlay(0);
+    std::vector<int> frames;
+    for (int i = 0; i < 5; ++i) {
+        run(6);
+        frames.push_back(clip.frame());
+    }
+    EXPECT_EQ(frames, (std::vector<int>{1, 2, 3, 2, 3}));  // intro once, then idle looping
+    clip.goToFrameAndStop(0);
+    EXPECT_EQ(clip.frame(), 0);  // a jump lands in the intro again
+    EXPECT_THROW(ClipSheet::parse("bad.json",
+                                  R"({"image": "card.png", "frames": [[0,0,1,1]],
+                                      "sequences": [{"name": "a", "first": 0, "last": 0, "then": "b"}]})",
+                                  [&](const std::string&) { return image; }),
+                 Error);
+}
+
 TEST_F(Clip, AnUnknownSequenceOrAMissingSheetIsAnError) {
     clip.sequence = "outro";
     EXPECT_THROW(clip.goToFrameAndPlay(0), Error);

@@ -59,11 +59,18 @@ ClipSheet ClipSheet::parse(const std::string& name, const std::string& text,
             !s.contains("last")) {
             throw Error(what + " must be {\"name\", \"first\", \"last\"}");
         }
-        Range range{s["name"].get<std::string>(), wholeNumber(s["first"], what), wholeNumber(s["last"], what)};
+        Range range{s["name"].get<std::string>(), wholeNumber(s["first"], what), wholeNumber(s["last"], what), {}};
         if (range.first < 0 || range.first > range.last || range.last > last) {
             throw Error(what + " must run forwards over frames 0 to " + std::to_string(last));
         }
+        if (s.contains("then")) {
+            if (!s["then"].is_string()) throw Error(what + ": \"then\" must name a sequence");
+            range.then = s["then"].get<std::string>();
+        }
         sheet.sequences.push_back(range);
+    }
+    for (const Range& r : sheet.sequences) {
+        if (!r.then.empty()) (void)sheet.sequence(r.then);
     }
     return sheet;
 }
@@ -111,6 +118,7 @@ void BakedClip::goToFrameAndStop(int frame) { goTo(frame, false); }
 void BakedClip::goTo(int frame, bool play) {
     const ClipSheet::Range& range = need(clip.get(), "the clip of " + object().path()).sequence(sequence);
     show(std::clamp(frame, range.first, range.last));
+    playingRange_ = &range;
     playing_ = play;
     elapsed_ = 0;
     // The frame just shown stays a whole frame period, whatever this frame's time was.
@@ -119,14 +127,17 @@ void BakedClip::goTo(int frame, bool play) {
 
 void BakedClip::onFrame() {
     if (!playing_ || engine().frame() == jumpFrame_) return;
-    const ClipSheet::Range& range = clip->sequence(sequence);
     const double period = 1.0 / clip->fps;
     elapsed_ += engine().deltaTime();
     int next = frame_;
     while (elapsed_ + 1e-9 >= period && playing_) {
         elapsed_ -= period;
+        const ClipSheet::Range& range = *playingRange_;
         if (next < range.last) {
             ++next;
+        } else if (!range.then.empty()) {
+            playingRange_ = &clip->sequence(range.then);
+            next = playingRange_->first;
         } else if (loop) {
             next = range.first;
         } else {

@@ -4,11 +4,13 @@
 //
 //   {"image": "torvin.png", "fps": 12,
 //    "frames": [[x, y, width, height], ...],
-//    "sequences": [{"name": "intro", "first": 0, "last": 11}, ...]}
+//    "sequences": [{"name": "intro", "first": 0, "last": 11, "then": "idle"}, ...]}
 //
 // "image" is relative to the JSON file; without "sequences" all frames form one. A clip
 // plays its current sequence and shows the frame it stands on through its object's
-// renderer, as that renderer's main texture.
+// renderer, as that renderer's main texture. A sequence with "then" plays on into that
+// sequence after its last frame; jumps still land in the current sequence, so a card's
+// intro plays again at each find.
 #include <functional>
 #include <memory>
 #include <string>
@@ -27,6 +29,7 @@ struct ClipSheet {
     struct Range {
         std::string name;
         int first = 0, last = 0;
+        std::string then;  // the sequence that follows the last frame; empty: loop or stop
     };
     std::string name;  // the JSON file's path, as scenes write it
     TexturePtr image;
@@ -77,6 +80,7 @@ private:
 
     int frame_ = 0;
     bool playing_ = false;
+    const ClipSheet::Range* playingRange_ = nullptr;  // the current sequence, or one it led to
     double elapsed_ = 0;  // time spent on the current frame
     std::uint64_t jumpFrame_ = 0;
     TexturePtr frameTexture_;
