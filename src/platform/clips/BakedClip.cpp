@@ -49,7 +49,7 @@ ClipSheet ClipSheet::parse(const std::string& name, const std::string& text,
     }
     const int last = static_cast<int>(sheet.frames.size()) - 1;
     if (!doc.contains("sequences")) {
-        sheet.sequences.push_back({"", 0, last});
+        sheet.sequences.push_back({"", 0, last, {}});
         return sheet;
     }
     if (!doc["sequences"].is_array() || doc["sequences"].empty()) throw Error(name + ": \"sequences\" is empty");
