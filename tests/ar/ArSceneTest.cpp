@@ -57,7 +57,8 @@ get Card_Yorra/Animation BakedClip.frame
 )");
     EXPECT_THAT(lines, IsSupersetOf({"log: Trackable Card_Yorra found", "stat: Card_Yorra Loaded"}));
     const std::vector<std::string> tail(lines.end() - 7, lines.end());
-    EXPECT_EQ(tail, (std::vector<std::string>{"value: true", "value: false", "value: true", "value: 3",
+    // After 2.1 s at 8 fps the clip has played its intro (frames 0-3) and is in its idle loop.
+    EXPECT_EQ(tail, (std::vector<std::string>{"value: true", "value: false", "value: true", "value: 7",
                                               "log: Trackable Card_Yorra lost", "value: false", "value: 0"}));
 }
 
