@@ -61,9 +61,11 @@ Scene& SceneFiles::load(Engine& engine, const std::string& name) {
     std::filesystem::create_directories(out);
     writePng((out / (name + ".png")).string(), frame);
     writePng((out / (name + ".diff.png")).string(), diff);
-    return ::testing::AssertionFailure() << name << ": " << differing << " pixels (" << share * 100
-                                         << "%) differ by more than " << tolerance << " (worst " << worst
-                                         << "); frame and diff written to " << out.string();
+    return ::testing::AssertionFailure()
+           << name << ": " << differing << " pixels (" << share * 100 << "%) differ by more than " << tolerance
+           << " (worst " << worst << "); frame and diff written to " << out.string()
+           << "; if the new look is meant, VELMORA_UPDATE_GOLDEN=1 takes it (and for the "
+              "README: velmora run docs/screens/screens.txt --screenshot-dir docs/screens)";
 }
 
 Pixels solid(int width, int height, Color32 colour) {
