@@ -120,6 +120,11 @@ TEST_F(WindowDriving, TypingEditsTheFocusedFieldOnly) {
     EXPECT_EQ(scene.find("Canvas/Form/Message")->get<InputField>()->text,
               "Hello,\nwe would like an app for our brochure.\nThanks");
 
+    input.key(SDLK_TAB);  // Tab goes on to the next field, and from the last round to the first
+    EXPECT_EQ(window->input().focused(), &name);
+    input.key(SDLK_TAB);
+    EXPECT_EQ(window->input().focused(), &email);
+
     input.click(SyntheticInput::centre(scene, "Canvas/Header"));  // a click elsewhere ends the focus
     EXPECT_EQ(window->input().focused(), nullptr);
     input.type("x");

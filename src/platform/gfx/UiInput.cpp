@@ -1,5 +1,6 @@
 #include "platform/gfx/UiInput.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/core/Engine.h"
@@ -70,6 +71,18 @@ std::optional<int> UiInput::pointerUp(Vec2 point, const std::vector<HitRegion>& 
             return std::nullopt;
     }
     return std::nullopt;
+}
+
+void UiInput::focusNext(const std::vector<HitRegion>& regions) {
+    std::vector<InputField*> fields;
+    for (const HitRegion& r : regions) {
+        if (r.kind != HitRegion::Kind::InputField) continue;
+        auto* field = r.target->get<InputField>();
+        if (std::find(fields.begin(), fields.end(), field) == fields.end()) fields.push_back(field);
+    }
+    if (fields.empty()) return;
+    const auto at = std::find(fields.begin(), fields.end(), focused_);
+    focused_ = at == fields.end() || at + 1 == fields.end() ? fields.front() : *(at + 1);
 }
 
 void UiInput::type(std::string_view utf8) {

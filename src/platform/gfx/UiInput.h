@@ -6,7 +6,7 @@
 //   moving more than a few pixels while down over a scroll view drags it instead: its
 //   content follows the pointer (beginDrag, dragBy, endDrag);
 //   a click on an input field focuses it; typing, paste and backspace then edit it; a
-//   click elsewhere ends the focus.
+//   click elsewhere ends the focus; Tab moves it to the next field.
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -30,6 +30,8 @@ public:
     void pointerMove(Vec2 point);
     // Returns the target row released on, if the press began and ended on one.
     std::optional<int> pointerUp(Vec2 point, const std::vector<HitRegion>& regions, Engine& engine);
+    // Tab: the focus moves to the next input field drawn, round to the first.
+    void focusNext(const std::vector<HitRegion>& regions);
     void type(std::string_view utf8);
     void backspace();
     // Forgets everything that points into the scene (it is being replaced).

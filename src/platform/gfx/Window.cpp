@@ -101,6 +101,8 @@ void Window::handle(const SDL_Event& event, Engine& engine) {
             const bool shift = (event.key.keysym.mod & KMOD_SHIFT) != 0;
             if (key == SDLK_ESCAPE) {
                 quit_ = true;
+            } else if (key == SDLK_TAB) {
+                input_.focusNext(regions);
             } else if (key == SDLK_BACKSPACE) {
                 input_.backspace();
             } else if ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && input_.focused() &&

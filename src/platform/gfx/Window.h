@@ -3,7 +3,7 @@
 // driven by mouse, touch and keyboard.
 //   Mouse or touch    press buttons, drag scroll views, focus input fields.
 //   Typing            edits the focused input field: text, Backspace, Ctrl+V (paste),
-//                     Enter (a new line in a multi-line field).
+//                     Enter (a new line in a multi-line field); Tab moves to the next field.
 //   Escape, close     quit.
 //   Without a camera  in a scene with image targets, keys 1-9 and the on-screen list
 //                     switch the scene's targets between found (facing the viewer) and lost.
