@@ -6,6 +6,7 @@
 #include "platform/anim/AnimComponents.h"
 #include "platform/audio/AudioComponents.h"
 #include "platform/clips/ClipComponents.h"
+#include "platform/gfx/GfxComponents.h"
 #include "platform/net/NetworkSettings.h"
 #include "platform/physics/PhysicsComponents.h"
 #include "platform/render/RenderComponents.h"

@@ -7,7 +7,10 @@
 
 #include "app/App.h"
 #include "app/Runner.h"
+#include "app/Platform.h"
 #include "app/Screenshots.h"
+#include "platform/core/SceneManager.h"
+#include "platform/gfx/Window.h"
 #include "platform/tracking/camera/TargetScore.h"
 
 using namespace velmora;
@@ -21,6 +24,23 @@ int runHeadless(const AppOptions& options, const std::string& scenario, const Ru
     Screenshots screenshots(app, runOptions.screenshotDir);
     screenshots.addTo(runner);
     return runner.runFile(scenario);
+}
+
+// The app in a window, on the real clock, starting at the menu.
+int runWindowed(const AppOptions& options) {
+    Observers observers;
+    observers.log = [](std::string_view line) { std::cerr << line << '\n'; };
+    App app(options, App::Mode::Window, observers);
+    WindowOptions windowOptions;
+    windowOptions.renderer.dataDir = app.dataDir();
+    windowOptions.renderer.cameraFovY = app.settings().number("camera_tracking.fov_y_degrees");
+    windowOptions.cameraImage = [&app] { return app.platform().cameraPicture(); };
+    windowOptions.reportTracking = [&app](const std::string& target, TrackingStatus status, const TargetPose&) {
+        app.platform().reportTracking(target, static_cast<int>(status));
+    };
+    const auto window = Window::open(windowOptions);
+    app.engine().scenes().load("Menu");
+    return runWindow(app.engine(), *window);
 }
 
 }  // namespace
@@ -55,8 +75,7 @@ int main(int argc, char** argv) {
     try {
         if (run->parsed()) return runHeadless(options, scenario, runOptions);
         if (score->parsed()) return targetScore(images, std::cout);
-        std::cerr << "velmora: the window is not part of this build yet; use `velmora run SCENARIO`\n";
-        return 2;
+        return runWindowed(options);
     } catch (const std::exception& e) {
         std::cerr << "velmora: " << e.what() << '\n';
         return 2;
