@@ -3,10 +3,13 @@
 #include <cmath>
 #include <mutex>
 
+#include <dlfcn.h>
+
 #include "platform/core/Error.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavdevice/avdevice.h>
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
 #include <libswscale/swscale.h>
@@ -20,6 +23,23 @@ std::string describe(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(code, text, sizeof text);
     return text;
+}
+
+// The capture inputs live in libavdevice, which pulls in some forty more shared libraries
+// (filters, speech, Vulkan): it is loaded only when a device is opened, so that the app's
+// start-up does not pay for them.
+bool loadDevices() {
+    static const bool loaded = [] {
+        const std::string library = "libavdevice.so." + std::to_string(LIBAVDEVICE_VERSION_MAJOR);
+        void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr) return false;
+        const auto registerAll =
+            reinterpret_cast<decltype(&avdevice_register_all)>(dlsym(handle, "avdevice_register_all"));
+        if (registerAll == nullptr) return false;
+        registerAll();
+        return true;
+    }();
+    return loaded;
 }
 
 }  // namespace
@@ -92,13 +112,20 @@ struct FfmpegDecoder::Codec {
     }
 };
 
-FfmpegDecoder::FfmpegDecoder(const std::string& path, const std::string& name) : codec_(std::make_unique<Codec>()) {
+FfmpegDecoder::FfmpegDecoder(const std::string& path, const std::string& name, const std::string& device)
+    : codec_(std::make_unique<Codec>()) {
     // Failures reach the engine's log as one line each; the library's own chatter would not.
     static std::once_flag quiet;
     std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
     Codec& c = *codec_;
     c.name = name;
-    c.check(avformat_open_input(&c.format, path.c_str(), nullptr, nullptr));
+    const AVInputFormat* input = nullptr;
+    if (!device.empty()) {
+        if (!loadDevices()) c.fail("the capture devices' library cannot be loaded");
+        input = av_find_input_format(device.c_str());
+        if (input == nullptr) c.fail("there is no " + device + " input");
+    }
+    c.check(avformat_open_input(&c.format, path.c_str(), input, nullptr));
     c.check(avformat_find_stream_info(c.format, nullptr));
     const AVCodec* decoder = nullptr;
     c.stream = av_find_best_stream(c.format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);

@@ -1,5 +1,6 @@
 #pragma once
-// Decodes one video file frame by frame into RGBA pixels, on the calling thread.
+// Decodes one video file, or a capture device such as a V4L2 camera, frame by frame into
+// RGBA pixels, on the calling thread.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -12,8 +13,9 @@ namespace velmora {
 class FfmpegDecoder {
 public:
     // Opens `path`; an Error naming `name` when it is missing, unreadable or has no
-    // decodable video stream.
-    FfmpegDecoder(const std::string& path, const std::string& name);
+    // decodable video stream. `device` names a capture input ("video4linux2" for a
+    // /dev/videoN camera) to read `path` through; empty for a file.
+    FfmpegDecoder(const std::string& path, const std::string& name, const std::string& device = {});
     FfmpegDecoder(const FfmpegDecoder&) = delete;
     FfmpegDecoder& operator=(const FfmpegDecoder&) = delete;
     ~FfmpegDecoder();

@@ -3,17 +3,18 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 
 #include <opencv2/imgproc.hpp>
-#include <opencv2/videoio.hpp>
 
 #include "platform/core/Error.h"
+#include "platform/video/FfmpegDecoder.h"
 
 namespace velmora {
 
 struct CameraTrackerBackend::Capture {
-    cv::VideoCapture video;
-    cv::Mat first;  // read when opening, to prove the source gives frames
+    std::unique_ptr<FfmpegDecoder> video;
+    std::optional<VideoFrame> first;  // read when opening, to prove the source gives frames
     double fps = 30;
     bool file = false;
 };
@@ -31,19 +32,25 @@ CameraTrackerBackend::CameraTrackerBackend(CameraTrackerOptions options)
             throw Error("cannot open " + source_ + ": no such file");
         }
         c.file = true;
-        c.video.open(options_.videoFile, cv::CAP_FFMPEG);
-        if (!c.video.isOpened()) throw Error("cannot open " + source_ + ": not a video this app can decode");
-        const double fps = c.video.get(cv::CAP_PROP_FPS);
+        try {
+            c.video = std::make_unique<FfmpegDecoder>(options_.videoFile, source_);
+        } catch (const Error&) {
+            throw Error("cannot open " + source_ + ": not a video this app can decode");
+        }
+        const double fps = c.video->info().frameRate;
         if (fps > 1 && fps < 1000) c.fps = fps;
     } else {
         if (options_.camera < 0) throw Error("no camera or video file was given for image tracking");
         const std::string device = "/dev/video" + std::to_string(options_.camera);
         if (!std::filesystem::exists(device)) throw Error("cannot open " + source_ + ": " + device + " does not exist");
-        c.video.open(options_.camera, cv::CAP_V4L2);
-        if (!c.video.isOpened())
+        try {
+            c.video = std::make_unique<FfmpegDecoder>(device, source_, "video4linux2");
+        } catch (const Error&) {
             throw Error("cannot open " + source_ + ": " + device + " refused (busy or not a camera)");
+        }
     }
-    if (!c.video.read(c.first) || c.first.empty()) throw Error("cannot read " + source_ + ": it gives no frames");
+    c.first = c.video->next();
+    if (!c.first) throw Error("cannot read " + source_ + ": it gives no frames");
 }
 
 CameraTrackerBackend::~CameraTrackerBackend() {
@@ -115,7 +122,8 @@ void CameraTrackerBackend::play() {
     Capture& c = *capture_;
     std::unique_ptr<TargetTracker> tracker;
     std::vector<TargetObservation> changes;
-    cv::Mat bgr = c.first, gray, rgba;
+    std::optional<VideoFrame> next = std::move(c.first);
+    cv::Mat gray;
     long index = 0;
     const auto started = std::chrono::steady_clock::now();
     while (!stop_) {
@@ -123,10 +131,12 @@ void CameraTrackerBackend::play() {
             std::lock_guard lock(mutex_);
             if (pendingTracker_) tracker = std::move(pendingTracker_);
         }
-        if (bgr.empty()) {
+        if (!next) {
             if (!c.file) throw Error("it stopped giving frames");
-            const bool again = options_.loopFile && c.video.set(cv::CAP_PROP_POS_FRAMES, 0) && c.video.read(bgr);
-            if (!again || bgr.empty()) return;
+            if (!options_.loopFile) return;
+            c.video->seek(0);
+            next = c.video->next();
+            if (!next) return;
         }
         // A file's own clock keeps its statuses the same run after run; a camera's is real time.
         const double seconds = c.file
@@ -135,11 +145,10 @@ void CameraTrackerBackend::play() {
         if (c.file && options_.paceFile) {
             std::this_thread::sleep_until(started + std::chrono::duration<double>(seconds));
         }
-        cv::cvtColor(bgr, gray, cv::COLOR_BGR2GRAY);
-        cv::cvtColor(bgr, rgba, cv::COLOR_BGR2RGBA);
+        Pixels& picture = next->pixels;
+        cv::cvtColor(cv::Mat(picture.height, picture.width, CV_8UC4, picture.rgba.data()), gray, cv::COLOR_RGBA2GRAY);
         changes.clear();
         tracker->process(gray, seconds, changes);
-        Pixels picture{rgba.cols, rgba.rows, std::vector<std::uint8_t>(rgba.datastart, rgba.dataend)};
         queue(changes);
         {
             std::lock_guard lock(mutex_);
@@ -147,7 +156,7 @@ void CameraTrackerBackend::play() {
             newFrame_ = true;
         }
         ++index;
-        if (!c.video.read(bgr)) bgr.release();
+        next = c.video->next();
     }
 }
 

@@ -3,7 +3,6 @@
 
 #include "config/Settings.h"
 #include "platform/tracking/camera/CameraTrackerBackend.h"
-#include "config/Settings.h"
 
 namespace velmora {
 // camera_tracking.*: the camera's intrinsics (field of view or focal length), how long a

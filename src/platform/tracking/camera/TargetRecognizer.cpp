@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 
 #include <opencv2/calib3d.hpp>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "platform/core/Error.h"
+#include "platform/tracking/camera/GrayPicture.h"
 
 namespace velmora {
 
@@ -213,9 +212,7 @@ TargetRecognizer::TargetRecognizer(RecognizerOptions options)
                                 cv::ORB::HARRIS_SCORE, kPatchSize, kFastThreshold)) {}
 
 int TargetRecognizer::addFile(const std::string& name, const std::string& path) {
-    std::error_code ec;
-    const cv::Mat gray =
-        std::filesystem::is_regular_file(path, ec) ? cv::imread(path, cv::IMREAD_GRAYSCALE) : cv::Mat();
+    const cv::Mat gray = readGrayPicture(path);
     if (gray.empty()) throw Error("cannot read the reference picture of target " + name + ": " + path);
     return add(name, gray);
 }

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <filesystem>
 #include <iomanip>
 
 #include <opencv2/features2d.hpp>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+
+#include "platform/tracking/camera/GrayPicture.h"
 
 namespace velmora {
 
@@ -104,9 +104,7 @@ TargetRating rateTarget(const cv::Mat& gray) {
 int targetScore(const std::vector<std::string>& images, std::ostream& out) {
     int status = 0;
     for (const std::string& file : images) {
-        std::error_code ec;
-        const cv::Mat gray =
-            std::filesystem::is_regular_file(file, ec) ? cv::imread(file, cv::IMREAD_GRAYSCALE) : cv::Mat();
+        const cv::Mat gray = readGrayPicture(file);
         if (gray.empty()) {
             out << file << ": cannot read this picture\n";
             status = 1;
