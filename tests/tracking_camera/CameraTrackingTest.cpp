@@ -18,6 +18,7 @@
 #include "platform/core/Error.h"
 #include "platform/tracking/camera/CameraTrackerBackend.h"
 #include "platform/tracking/camera/TargetScore.h"
+#include "platform/video/FfmpegDecoder.h"
 
 namespace velmora {
 namespace {
@@ -142,6 +143,32 @@ TEST_F(CameraTracking, FollowsTheBoxLoosesItUnderCoverAndFindsItAgain) {
     EXPECT_EQ(backend.background()->height(), 480);
 }
 
+TEST_F(CameraTracking, ALoopingFilePlaysAgainFromItsStart) {
+    ImageTarget lid;
+    lid.targetName = "Lid";
+    lid.image = (kWork / "lid.png").string();
+    CameraTrackerOptions options = fileOptions((kWork / "covered.avi").string());
+    options.loopFile = true;
+    CameraTrackerBackend backend(options);
+    backend.setTargets({&lid});
+    // Until the covered stretch has been seen on the second round.
+    std::vector<TargetObservation> seen;
+    const auto covered = [&] {
+        return std::count_if(seen.begin(), seen.end(),
+                             [](const TargetObservation& o) { return o.status == TrackingStatus::NoPose; });
+    };
+    for (int polls = 0; covered() < 2 && polls < 10000; ++polls) {
+        backend.poll(seen);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_EQ(covered(), 2);
+    EXPECT_FALSE(backend.finished());
+    // Tracked on through the jump from the last frame to the first, lost again under the cover.
+    using S = TrackingStatus;
+    EXPECT_EQ(statusesOf(seen, "Lid"), (std::vector<S>{S::Detected, S::Tracked, S::ExtendedTracked, S::NoPose,
+                                                       S::Detected, S::Tracked, S::ExtendedTracked, S::NoPose}));
+}
+
 TEST_F(CameraTracking, ReportsNothingOnFramesWithoutTargets) {
     // A real street scene, with the app's own sixteen printable targets loaded.
     TargetTracker tracker;
@@ -235,6 +262,19 @@ TEST_F(CameraTracking, SaysWhatIsWrongWithACameraOrFile) {
     } catch (const Error& e) {
         EXPECT_EQ(std::string(e.what()),
                   "cannot read the reference picture of target Broken: " + (kWork / "no-such-picture.jpg").string());
+    }
+}
+
+TEST(CameraInput, ADeviceThatIsNotACameraIsRefusedByTheCameraInput) {
+    // The camera input is loaded on first use; what refuses here is the input itself.
+    try {
+        FfmpegDecoder camera("/dev/null", "camera 0", "video4linux2");
+        ADD_FAILURE() << "opened /dev/null as a camera";
+    } catch (const Error& e) {
+        const std::string says = e.what();
+        EXPECT_EQ(says.rfind("cannot open video camera 0: ", 0), 0u) << says;
+        EXPECT_EQ(says.find("input"), std::string::npos) << says;
+        EXPECT_EQ(says.find("library"), std::string::npos) << says;
     }
 }
 
