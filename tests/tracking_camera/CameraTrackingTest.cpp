@@ -268,7 +268,7 @@ TEST_F(CameraTracking, SaysWhatIsWrongWithACameraOrFile) {
 TEST(CameraInput, ADeviceThatIsNotACameraIsRefusedByTheCameraInput) {
     // The camera input is loaded on first use; what refuses here is the input itself.
     try {
-        FfmpegDecoder camera("/dev/null", "camera 0", "video4linux2");
+        FfmpegDecoder camera("/dev/null", "camera 0", {"video4linux2", {{"video_size", "640x480"}}});
         ADD_FAILURE() << "opened /dev/null as a camera";
     } catch (const Error& e) {
         const std::string says = e.what();

@@ -112,7 +112,7 @@ struct FfmpegDecoder::Codec {
     }
 };
 
-FfmpegDecoder::FfmpegDecoder(const std::string& path, const std::string& name, const std::string& device)
+FfmpegDecoder::FfmpegDecoder(const std::string& path, const std::string& name, const Device& device)
     : codec_(std::make_unique<Codec>()) {
     // Failures reach the engine's log as one line each; the library's own chatter would not.
     static std::once_flag quiet;
@@ -120,12 +120,16 @@ FfmpegDecoder::FfmpegDecoder(const std::string& path, const std::string& name, c
     Codec& c = *codec_;
     c.name = name;
     const AVInputFormat* input = nullptr;
-    if (!device.empty()) {
+    AVDictionary* options = nullptr;
+    if (!device.input.empty()) {
         if (!loadDevices()) c.fail("the capture devices' library cannot be loaded");
-        input = av_find_input_format(device.c_str());
-        if (input == nullptr) c.fail("there is no " + device + " input");
+        input = av_find_input_format(device.input.c_str());
+        if (input == nullptr) c.fail("there is no " + device.input + " input");
+        for (const auto& [key, value] : device.options) av_dict_set(&options, key.c_str(), value.c_str(), 0);
     }
-    c.check(avformat_open_input(&c.format, path.c_str(), input, nullptr));
+    const int opened = avformat_open_input(&c.format, path.c_str(), input, &options);
+    av_dict_free(&options);
+    c.check(opened);
     c.check(avformat_find_stream_info(c.format, nullptr));
     const AVCodec* decoder = nullptr;
     c.stream = av_find_best_stream(c.format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);

@@ -2,6 +2,7 @@
 // Decodes one video file, or a capture device such as a V4L2 camera, frame by frame into
 // RGBA pixels, on the calling thread.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,10 +13,15 @@ namespace velmora {
 
 class FfmpegDecoder {
 public:
+    // A capture device to read `path` through instead of a file.
+    struct Device {
+        std::string input;                           // "video4linux2" for a /dev/videoN camera
+        std::map<std::string, std::string> options;  // the input's own, e.g. "video_size"
+    };
+
     // Opens `path`; an Error naming `name` when it is missing, unreadable or has no
-    // decodable video stream. `device` names a capture input ("video4linux2" for a
-    // /dev/videoN camera) to read `path` through; empty for a file.
-    FfmpegDecoder(const std::string& path, const std::string& name, const std::string& device = {});
+    // decodable video stream.
+    FfmpegDecoder(const std::string& path, const std::string& name, const Device& device = {});
     FfmpegDecoder(const FfmpegDecoder&) = delete;
     FfmpegDecoder& operator=(const FfmpegDecoder&) = delete;
     ~FfmpegDecoder();

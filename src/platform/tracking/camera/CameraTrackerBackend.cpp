@@ -44,7 +44,10 @@ CameraTrackerBackend::CameraTrackerBackend(CameraTrackerOptions options)
         const std::string device = "/dev/video" + std::to_string(options_.camera);
         if (!std::filesystem::exists(device)) throw Error("cannot open " + source_ + ": " + device + " does not exist");
         try {
-            c.video = std::make_unique<FfmpegDecoder>(device, source_, "video4linux2");
+            // A fixed size keeps a calibrated focal length valid and the work per frame bounded;
+            // a camera without it gives its nearest.
+            c.video = std::make_unique<FfmpegDecoder>(
+                device, source_, FfmpegDecoder::Device{"video4linux2", {{"video_size", "640x480"}}});
         } catch (const Error&) {
             throw Error("cannot open " + source_ + ": " + device + " refused (busy or not a camera)");
         }
