@@ -1,28 +1,32 @@
 #!/bin/sh
 # Makes the category carousel's ten pictures with ffmpeg: for each of the five menu
-# categories a normal picture (quiet grey tile, outlined) and a selected one (the
-# category's colour, filled), 280x280 with the category's name. Run from anywhere; the
-# files land next to this script.
+# categories a normal picture (a quiet grey card that the carousel's blue tint turns into
+# navy) and a selected one (the category's colour, lighter at the top), 280x280 with
+# rounded corners in the alpha channel. The names are drawn by the scene's labels, so the
+# same white text reads on both. Run from anywhere; the files land next to this script.
 set -eu
 cd "$(dirname "$0")"
-font=/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf
 ff() { ffmpeg -v error -y "$@"; }
 
-# name, first line, second line, colour of the selected tile
+# Opaque inside a rounded square of radius 28, with a one-pixel soft edge.
+r=28
+corner="hypot(clip(X,$r,W-1-$r)-X,clip(Y,$r,H-1-$r)-Y)"
+alpha="a='255*clip($r+0.5-$corner,0,1)'"
+
+# A vertical shade: 8% lighter at the top edge, 12% darker at the bottom.
+shade() { echo "clip($1*(1.08-0.20*Y/H),0,255)"; }
+
+# name, red, green, blue of the selected tile
 make() {
-    name=$1 line1=$2 line2=$3 colour=$4
-    text="drawtext=fontfile=$font:fontsize=34:fontcolor=FG:x=(w-text_w)/2:y=H1:text='$line1',drawtext=fontfile=$font:fontsize=34:fontcolor=FG:x=(w-text_w)/2:y=H2:text='$line2'"
-    layout=$(echo "$text" | sed 's/H1/(h\/2)-40/; s/H2/(h\/2)+6/')
-    normal=$(echo "$layout" | sed 's/FG/0x5a5f6b/g')
-    selected=$(echo "$layout" | sed 's/FG/white/g')
-    ff -f lavfi -i "color=c=0xe4e6ea:size=280x280" \
-        -vf "drawbox=x=8:y=8:w=264:h=264:color=0x9aa0ac:t=6,$normal" -frames:v 1 "${name}_normal.png"
-    ff -f lavfi -i "color=c=$colour:size=280x280" \
-        -vf "drawbox=x=8:y=8:w=264:h=264:color=white@0.8:t=6,$selected" -frames:v 1 "${name}_selected.png"
+    name=$1 red=$2 green=$3 blue=$4
+    ff -f lavfi -i "color=c=black:size=280x280,format=rgba" \
+        -vf "geq=r='$(shade 90)':g='$(shade 88)':b='$(shade 96)':$alpha" -frames:v 1 "${name}_normal.png"
+    ff -f lavfi -i "color=c=black:size=280x280,format=rgba" \
+        -vf "geq=r='$(shade "$red")':g='$(shade "$green")':b='$(shade "$blue")':$alpha" -frames:v 1 "${name}_selected.png"
 }
 
-make augmented_reality "Augmented" "Reality" 0x1f8fbf
-make our_services "Our" "Services" 0x2e9e5b
-make about_us "About" "Us" 0xd0702a
-make contact_us "Contact" "Us" 0x8a4fc2
-make latest_news "Latest" "News" 0xc23b4f
+make augmented_reality 53 133 189
+make our_services 217 96 76
+make about_us 74 156 120
+make contact_us 141 94 177
+make latest_news 199 122 18
