@@ -9,11 +9,13 @@
 #include <unistd.h>
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 
 #include <nlohmann/json.hpp>
 
+#include "fixtures/ServingThread.h"
 #include "platform/stats/CollectorStats.h"
 
 using namespace velmora;
@@ -24,8 +26,7 @@ namespace {
 // A collector on 127.0.0.1 at a free port that keeps each posted event.
 struct Collector {
     httplib::Server server;
-    int port = 0;
-    std::thread thread;
+    std::unique_ptr<ServingThread> serving;  // after the server: it stops first
     std::mutex mutex;
     std::condition_variable arrived;
     std::vector<std::string> events;
@@ -41,14 +42,9 @@ struct Collector {
             arrived.notify_all();
             response.status = 204;
         });
-        port = server.bind_to_any_port("127.0.0.1");
-        thread = std::thread([this] { server.listen_after_bind(); });
+        serving = std::make_unique<ServingThread>(server);
     }
-    ~Collector() {
-        server.stop();
-        thread.join();
-    }
-    [[nodiscard]] std::string url() const { return "http://127.0.0.1:" + std::to_string(port) + "/events"; }
+    [[nodiscard]] std::string url() const { return serving->url("/events"); }
     // Bounded only so a broken build fails instead of hanging.
     void waitFor(std::size_t count) {
         std::unique_lock lock(mutex);

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <future>
 
+#include "fixtures/ServingThread.h"
 #include "net/NewsServer.h"
 #include "platform/image/ImageCodec.h"
 #include "platform/net/CurlWeb.h"
@@ -145,9 +146,8 @@ TEST(CurlWebPoll, NeverWaitsForASlowServerUnlessAskedTo) {
         released.wait();
         response.set_content("late", "text/plain");
     });
-    const int port = slow.bind_to_any_port("127.0.0.1");
-    std::thread serving([&] { slow.listen_after_bind(); });
-    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/slow";
+    auto serving = std::make_unique<ServingThread>(slow);
+    const std::string url = serving->url("/slow");
 
     {
         CurlWeb web;
@@ -167,6 +167,5 @@ TEST(CurlWebPoll, NeverWaitsForASlowServerUnlessAskedTo) {
         EXPECT_TRUE(picture->isDone());
         EXPECT_EQ(picture->picture()->name(), "failed-load");
     }  // the clients close their kept-alive connections before the server stops
-    slow.stop();
-    serving.join();
+    serving.reset();
 }

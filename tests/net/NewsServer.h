@@ -4,6 +4,7 @@
 // connections it accepted (by client port) and can add latency to every response.
 #include <chrono>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include <httplib.h>
+
+#include "fixtures/ServingThread.h"
 
 namespace velmora::testing {
 
@@ -39,12 +42,7 @@ public:
                 response.set_content(it->second.first, it->second.second.c_str());
             }
         });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-    }
-    ~NewsServer() {
-        server_.stop();
-        thread_.join();
+        serving_ = std::make_unique<ServingThread>(server_);
     }
     NewsServer(const NewsServer&) = delete;
     NewsServer& operator=(const NewsServer&) = delete;
@@ -58,7 +56,7 @@ public:
         redirects_[path] = std::move(location);
     }
     [[nodiscard]] std::string url(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(port_) + path;
+        return serving_->url(path);
     }
     [[nodiscard]] std::size_t connections() {
         std::lock_guard lock(mutex_);
@@ -72,8 +70,7 @@ public:
 private:
     std::chrono::microseconds latency_;
     httplib::Server server_;
-    int port_ = 0;
-    std::thread thread_;
+    std::unique_ptr<ServingThread> serving_;  // after the server: it stops first
     std::mutex mutex_;
     std::map<std::string, std::pair<std::string, std::string>> bodies_;
     std::map<std::string, std::string> redirects_;
