@@ -26,7 +26,7 @@ namespace {
 // A collector on 127.0.0.1 at a free port that keeps each posted event.
 struct Collector {
     httplib::Server server;
-    std::unique_ptr<ServingThread> serving;  // after the server: it stops first
+    std::unique_ptr<velmora::testing::ServingThread> serving;  // after the server: it stops first
     std::mutex mutex;
     std::condition_variable arrived;
     std::vector<std::string> events;
@@ -42,7 +42,7 @@ struct Collector {
             arrived.notify_all();
             response.status = 204;
         });
-        serving = std::make_unique<ServingThread>(server);
+        serving = std::make_unique<velmora::testing::ServingThread>(server);
     }
     [[nodiscard]] std::string url() const { return serving->url("/events"); }
     // Bounded only so a broken build fails instead of hanging.
