@@ -35,6 +35,7 @@ void registerAllComponents(ComponentRegistry& registry) {
     registerNewsComponents(registry);
     registerArComponents(registry);
     registerContactComponents(registry);
+    registerGfxComponents(registry);
 }
 
 void declareAllSettings(SettingsSchema& schema) {
