@@ -8,9 +8,9 @@ font=/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf
 ff() { ffmpeg -v error -y "$@"; }
 
 n=0
-for spec in "testsrc2:Print targets" "smptehdbars:Video overlays" "rgbtestsrc:3D showcases" "mandelbrot:Green-screen shoots"; do
-    source=${spec%%:*}
-    label=${spec#*:}
+for entry in "testsrc2:Print targets" "smptehdbars:Video overlays" "rgbtestsrc:3D showcases" "mandelbrot:Green-screen shoots"; do
+    source=${entry%%:*}
+    label=${entry#*:}
     ff -f lavfi -i "$source=size=640x400" \
         -vf "drawbox=x=0:y=320:w=640:h=80:color=black@0.6:t=fill,drawtext=fontfile=$font:fontsize=40:fontcolor=white:x=(w-text_w)/2:y=340:text='$label'" \
         -frames:v 1 -q:v 4 "$n.jpg"

@@ -6,10 +6,10 @@ cd "$(dirname "$0")"
 font=/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf
 ff() { ffmpeg -v error -y "$@"; }
 
-for spec in Torvin:0x1f8fbf Yorra:0x2e9e5b Dravel:0xd0702a Losira:0x8a4fc2 OrrinVasko:0xc23b4f \
+for entry in Torvin:0x1f8fbf Yorra:0x2e9e5b Dravel:0xd0702a Losira:0x8a4fc2 OrrinVasko:0xc23b4f \
     Fenwix:0x3a6ea5 Marisel:0xb58b00 Ulvo:0x4d7c5f; do
-    name=${spec%%:*}
-    colour=${spec#*:}
+    name=${entry%%:*}
+    colour=${entry#*:}
     initial=$(echo "$name" | cut -c1)
     lower=$(echo "$name" | tr 'A-Z' 'a-z')
     ff -f lavfi -i "color=c=$colour:size=240x240" \

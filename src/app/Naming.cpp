@@ -46,24 +46,24 @@ bool isCandidate(const Scene& scene, const SceneObject& object, Candidates c) {
 }
 
 // "Type.field" or "Type.field[3]".
-SceneObject& fieldTarget(const Scene& scene, const ComponentRegistry& registry, std::string_view spec) {
-    const auto dot = spec.find('.');
-    if (dot == std::string_view::npos) throw Error("@" + std::string(spec) + ": expected @Type.field");
-    std::string field(spec.substr(dot + 1));
+SceneObject& fieldTarget(const Scene& scene, const ComponentRegistry& registry, std::string_view reference) {
+    const auto dot = reference.find('.');
+    if (dot == std::string_view::npos) throw Error("@" + std::string(reference) + ": expected @Type.field");
+    std::string field(reference.substr(dot + 1));
     std::size_t index = 0;
     if (const auto bracket = field.find('['); bracket != std::string::npos) {
-        if (field.back() != ']') throw Error("@" + std::string(spec) + ": expected [index]");
+        if (field.back() != ']') throw Error("@" + std::string(reference) + ": expected [index]");
         const auto parsed = tryParseInt32(std::string_view(field).substr(bracket + 1, field.size() - bracket - 2));
-        if (!parsed || *parsed < 0) throw Error("@" + std::string(spec) + ": bad index");
+        if (!parsed || *parsed < 0) throw Error("@" + std::string(reference) + ": bad index");
         index = static_cast<std::size_t>(*parsed);
         field = field.substr(0, bracket);
     }
-    Component& component = resolveComponent(scene, spec.substr(0, dot));
+    Component& component = resolveComponent(scene, reference.substr(0, dot));
     const ComponentType* type = registry.typeOf(component);
     const FieldInfo* info = type ? type->field(field) : nullptr;
-    if (info == nullptr) throw Error("@" + std::string(spec) + ": " + component.typeName() + " has no field " + field);
+    if (info == nullptr) throw Error("@" + std::string(reference) + ": " + component.typeName() + " has no field " + field);
     SceneObject* target = info->objectAt(component, index);
-    if (target == nullptr) throw Error("@" + std::string(spec) + " names no object");
+    if (target == nullptr) throw Error("@" + std::string(reference) + " names no object");
     return *target;
 }
 
