@@ -97,7 +97,7 @@ private:
     struct Pending {
         Component* component;
         const ComponentType* type;
-        const json* spec;
+        const json* entry;
         std::string where;  // "file: object/path: Type"
     };
 
@@ -108,19 +108,19 @@ private:
 
     void buildList(const json& list, SceneObject* parent, const std::string& file) {
         if (!list.is_array()) throw Error(file + ": \"objects\" and \"children\" must be arrays");
-        for (const json& spec : list) {
-            if (spec.is_object() && spec.contains("include")) {
-                include(spec, parent, file);
+        for (const json& entry : list) {
+            if (entry.is_object() && entry.contains("include")) {
+                include(entry, parent, file);
             } else {
-                buildObject(spec, parent, file);
+                buildObject(entry, parent, file);
             }
         }
     }
 
-    void include(const json& spec, SceneObject* parent, const std::string& file) {
-        if (!spec["include"].is_string() || spec.size() != 1) throw Error(file + ": expected {\"include\": FILE}");
+    void include(const json& entry, SceneObject* parent, const std::string& file) {
+        if (!entry["include"].is_string() || entry.size() != 1) throw Error(file + ": expected {\"include\": FILE}");
         if (++includeDepth_ > 16) throw Error(file + ": includes nest too deep");
-        const std::string included = spec["include"].get<std::string>();
+        const std::string included = entry["include"].get<std::string>();
         const std::string path = (std::filesystem::path(file).parent_path() / included).string();
         const json& document = keep(parse(readFile(sources_.assets.resolve(path)), path));
         if (!document.is_object() || !document.contains("objects")) {
@@ -130,12 +130,12 @@ private:
         --includeDepth_;
     }
 
-    void buildObject(const json& spec, SceneObject* parent, const std::string& file) {
+    void buildObject(const json& entry, SceneObject* parent, const std::string& file) {
         const std::string parentPath = parent ? parent->path() + "/" : "";
-        if (!spec.is_object() || !spec.contains("name") || !spec["name"].is_string()) {
+        if (!entry.is_object() || !entry.contains("name") || !entry["name"].is_string()) {
             throw Error(file + ": " + parentPath + "(unnamed): every object needs a \"name\"");
         }
-        const std::string name = spec["name"].get<std::string>();
+        const std::string name = entry["name"].get<std::string>();
         if (name.empty() || name.find('/') != std::string::npos) {
             throw Error(file + ": " + parentPath + name + ": an object name must be non-empty and without '/'");
         }
@@ -144,7 +144,7 @@ private:
         if ((parent ? parent->find(name) : scene_->find(name)) != &object) {
             throw Error(where + ": another object of the same parent has this name");
         }
-        for (const auto& [key, value] : spec.items()) {
+        for (const auto& [key, value] : entry.items()) {
             try {
                 if (key == "name") continue;
                 if (key == "active") {
@@ -174,19 +174,19 @@ private:
                 throw Error(where + ": " + key + ": " + e.what());
             }
         }
-        if (spec.contains("children")) buildList(spec["children"], &object, file);
+        if (entry.contains("children")) buildList(entry["children"], &object, file);
     }
 
-    void addComponent(SceneObject& object, const std::string& typeName, const json& spec, const std::string& where) {
+    void addComponent(SceneObject& object, const std::string& typeName, const json& entry, const std::string& where) {
         const ComponentType* type = sources_.registry.find(typeName);
         if (type == nullptr) throw Error(where + ": unknown component type " + typeName);
-        if (!spec.is_object()) throw Error(where + ": " + typeName + ": expected an object of fields");
+        if (!entry.is_object()) throw Error(where + ": " + typeName + ": expected an object of fields");
         Component& component = type->create(object);
-        pending_.push_back({&component, type, &spec, where + ": " + typeName});
+        pending_.push_back({&component, type, &entry, where + ": " + typeName});
     }
 
     void readFields(const Pending& p) {
-        for (const auto& [key, value] : p.spec->items()) {
+        for (const auto& [key, value] : p.entry->items()) {
             if (key == "type") continue;
             try {
                 if (key == "enabled") {

@@ -72,9 +72,9 @@ TargetTracker::TargetTracker(TrackerOptions options) : options_(options), recogn
 void TargetTracker::setTargets(const std::vector<TargetSpec>& targets) {
     TargetRecognizer fresh(options_.recognizer);
     std::vector<Track> tracks;
-    for (const TargetSpec& spec : targets) {
-        fresh.addFile(spec.name, spec.picture);
-        tracks.emplace_back().widthMetres = spec.widthMetres;
+    for (const TargetSpec& target : targets) {
+        fresh.addFile(target.name, target.picture);
+        tracks.emplace_back().widthMetres = target.widthMetres;
     }
     recognizer_ = std::move(fresh);
     tracks_ = std::move(tracks);
