@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <unistd.h>
+
 #include "config/Settings.h"
 #include "platform/core/Error.h"
 
@@ -13,7 +15,9 @@ using ::testing::HasSubstr;
 namespace {
 
 struct SettingsFile : ::testing::Test {
-    std::filesystem::path file = std::filesystem::temp_directory_path() / "velmora-settings-test.toml";
+    // One file per test process: the test runner runs these side by side.
+    std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("velmora-settings-" + std::to_string(getpid()) + ".toml");
     SettingsSchema schema;
 
     SettingsFile() {
@@ -22,6 +26,7 @@ struct SettingsFile : ::testing::Test {
         schema.integer("mail.port", "port of the mail server");
         schema.optionalText("mail.ca_file", "extra trusted CA file");
     }
+    ~SettingsFile() override { std::filesystem::remove(file); }
     Settings load(const std::string& text, std::vector<std::string> overrides = {}) {
         std::ofstream(file) << text;
         return Settings::load(schema, file.string(), overrides, "/data");

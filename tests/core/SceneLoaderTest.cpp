@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <unistd.h>
+
 #include "platform/core/Engine.h"
 #include "platform/core/SceneLoader.h"
 #include "platform/core/SceneManager.h"
@@ -43,7 +45,9 @@ protected:
 };
 
 struct Loading : ::testing::Test {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "velmora-loader-test";
+    // One folder per test process: the test runner runs these side by side.
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("velmora-loader-" + std::to_string(getpid()));
     Engine engine;
     ComponentRegistry registry;
     Assets assets{dir.string(), [](const std::string&) { return Pixels{1, 1, {0, 0, 0, 255}}; }};
