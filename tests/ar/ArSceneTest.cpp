@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "app/Runner.h"
+#include "fixtures/HeadlessApp.h"
 
 using namespace velmora;
 using ::testing::Contains;
@@ -14,17 +14,12 @@ using ::testing::Not;
 namespace {
 
 struct ArScene : ::testing::Test {
-    std::ostringstream out;
-    Transcript transcript{out};
-    std::unique_ptr<App> app;
+    std::unique_ptr<velmora::testing::HeadlessApp> shipped;
 
     std::vector<std::string> run(const std::string& scenario) {
-        AppOptions options;
-        options.dataDir = VELMORA_SOURCE_DIR;
-        app = std::make_unique<App>(options, App::Mode::Headless, transcript.observers());
-        Runner runner(*app, transcript, RunOptions{});
-        EXPECT_EQ(runner.runText("load AR\n" + scenario), 0) << out.str();
-        return transcript.lines();
+        shipped = std::make_unique<velmora::testing::HeadlessApp>();
+        EXPECT_EQ(shipped->run("load AR\n" + scenario), 0) << shipped->transcript();
+        return shipped->lines();
     }
 };
 

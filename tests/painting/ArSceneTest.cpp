@@ -3,22 +3,17 @@
 
 #include <sstream>
 
-#include "app/Runner.h"
+#include "fixtures/HeadlessApp.h"
 
 using namespace velmora;
 using ::testing::ElementsAre;
 
 // The painting as the AR scene lays it out, on the headless runner with the real decoder.
 TEST(PaintingInTheArScene, FadesInOnAFindAndStartsItsVideoAtHalfOpacity) {
-    std::ostringstream out;
-    Transcript transcript(out);
-    AppOptions options;
-    options.dataDir = VELMORA_SOURCE_DIR;
-    App app(options, App::Mode::Headless, transcript.observers());
     RunOptions run;
     run.frameSeconds = 0.125;  // a binary fraction: the fade's alpha sums exactly
-    Runner runner(app, transcript, run);
-    ASSERT_EQ(runner.runText(R"(load AR
+    velmora::testing::HeadlessApp shipped(VELMORA_SOURCE_DIR, run);
+    ASSERT_EQ(shipped.run(R"(load AR
 frames 2
 get @VideoPlayer playing
 get PaintingLights/Light_2 activeSelf
@@ -34,8 +29,8 @@ get PaintingLights/Light_2 activeSelf
 get @VideoPlayer playing
 )"),
               0)
-        << out.str();
-    EXPECT_THAT(transcript.lines(),
+        << shipped.transcript();
+    EXPECT_THAT(shipped.lines(),
                 ElementsAre("scene: AR", "value: false", "value: true", "log: Trackable OilPainting found",
                             "value: 1.000,1.000,1.000,0.500", "value: false", "value: true", "value: false",
                             "log: Trackable OilPainting lost", "value: true", "value: false"));

@@ -2,17 +2,12 @@
 
 #include <sstream>
 
-#include "app/Runner.h"
+#include "fixtures/HeadlessApp.h"
 
 using namespace velmora;
 
 TEST(CoasterScenario, TheShowRunsInTheAppsArScene) {
-    std::ostringstream out;
-    Transcript transcript(out);
-    AppOptions options;
-    options.dataDir = VELMORA_SOURCE_DIR;
-    options.settingsFile = VELMORA_SOURCE_DIR "/config/settings.toml";
-    App app(options, App::Mode::Headless, transcript.observers());
-    Runner runner(app, transcript, RunOptions{});
-    EXPECT_EQ(runner.runFile(VELMORA_SOURCE_DIR "/tests/coaster/scenario/coaster-show.txt"), 0) << out.str();
+    velmora::testing::HeadlessApp shipped;
+    EXPECT_EQ(shipped.runFile(VELMORA_SOURCE_DIR "/tests/coaster/scenario/coaster-show.txt"), 0)
+        << shipped.transcript();
 }

@@ -3,7 +3,7 @@
 
 #include <sstream>
 
-#include "app/Runner.h"
+#include "fixtures/HeadlessApp.h"
 #include "fixtures/smtp/SmtpServer.h"
 
 using namespace velmora;
@@ -23,20 +23,14 @@ TEST(ContactScenario, SendingTheFormRecordsOneMailWithItsEnvelope) {
               {"name": "Panels", "children": [{"name": "ContactUs", "children": [
               {"include": "menu/contact.json"}]}]}]}]})";
 
-    std::ostringstream out;
-    Transcript transcript(out);
-    AppOptions options;
-    options.dataDir = data.path().string();
-    options.settingsFile = VELMORA_SOURCE_DIR "/config/settings.toml";
-    App app(options, App::Mode::Headless, transcript.observers());
-    Runner runner(app, transcript, RunOptions{});
+    velmora::testing::HeadlessApp form(data.path().string());
 
-    EXPECT_EQ(runner.runFile(VELMORA_SOURCE_DIR "/tests/contact/scenario/send-enquiry.txt"), 0) << out.str();
-    const std::vector<std::string>& lines = transcript.lines();
+    EXPECT_EQ(form.runFile(VELMORA_SOURCE_DIR "/tests/contact/scenario/send-enquiry.txt"), 0) << form.transcript();
+    const std::vector<std::string>& lines = form.lines();
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("mail: "); }),
               1)
-        << out.str();
+        << form.transcript();
     EXPECT_THAT(lines, Contains("mail: from=no-reply@velmora-design.example to=enquiries@velmora-design.example "
                                 "subject=BUSINESS ENQUIRY (via Velmora Design app)"))
-        << out.str();
+        << form.transcript();
 }

@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "app/Runner.h"
+#include "fixtures/HeadlessApp.h"
 
 using namespace velmora;
 
@@ -13,15 +13,9 @@ namespace {
 class ShellScenario : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(ShellScenario, RunsToTheEnd) {
-    std::ostringstream out;
-    Transcript transcript(out);
-    AppOptions options;
-    options.dataDir = VELMORA_SOURCE_DIR;
-    options.settingsFile = VELMORA_SOURCE_DIR "/config/settings.toml";
-    App app(options, App::Mode::Headless, transcript.observers());
-    Runner runner(app, transcript, RunOptions{});
+    velmora::testing::HeadlessApp shipped;
     const std::string file = std::string(VELMORA_SOURCE_DIR "/tests/shell/scenario/") + GetParam() + ".txt";
-    EXPECT_EQ(runner.runFile(file), 0) << out.str();
+    EXPECT_EQ(shipped.runFile(file), 0) << shipped.transcript();
 }
 
 INSTANTIATE_TEST_SUITE_P(Menu, ShellScenario, ::testing::Values("carousel", "scene-flow", "no-internet", "links"),
