@@ -19,16 +19,16 @@ Tracker::Tracker(Engine& engine, TrackerBackend& backend) : engine_(engine), bac
 
 void Tracker::feed() {
     if (!engine_.scenes().hasScene()) return;
-    Scene& scene = engine_.scenes().current();
-    const auto targets = targetsOf(scene);
+    // A scene's targets are its own for its whole life: gather them once per load.
     if (knownLoad_ != engine_.scenes().loadCount()) {
         knownLoad_ = engine_.scenes().loadCount();
-        backend_.setTargets({targets.begin(), targets.end()});
+        targets_ = targetsOf(engine_.scenes().current());
+        backend_.setTargets({targets_.begin(), targets_.end()});
     }
     observations_.clear();
     backend_.poll(observations_);
     for (const TargetObservation& o : observations_) {
-        for (ImageTarget* t : targets) {
+        for (ImageTarget* t : targets_) {
             if (t->targetName == o.targetName) {
                 engine_.guard("tracking report for " + o.targetName, [&] { t->report(o.status, o.pose); });
             }

@@ -38,6 +38,7 @@ private:
     Engine& engine_;
     TrackerBackend& backend_;
     std::uint64_t knownLoad_ = 0;
+    std::vector<ImageTarget*> targets_;  // the current scene's
     std::vector<TargetObservation> observations_;
 };
 
