@@ -3,6 +3,10 @@
 //   bench_ar --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 
+#include <limits>
+
+#include "platform/video/GeneratedVideo.h"
+
 #include "ar/TrackableEventHandler.h"
 #include "platform/audio/NullAudioOutput.h"
 #include "platform/core/Engine.h"
@@ -23,25 +27,12 @@ struct QuietStats final : Stats {
     void customEvent(const std::string&) override {}
 };
 
-// Streams that stay opening: the player is asked to play on every find.
-struct IdleVideo final : VideoService {
-    struct Pending final : VideoStream {
-        Status status() override { return Status::Opening; }
-        std::string error() const override { return {}; }
-        VideoInfo info() const override { return {}; }
-        std::optional<VideoFrame> frameAt(double) override { return std::nullopt; }
-        bool finished() const override { return false; }
-    };
-    std::unique_ptr<VideoStream> open(const std::string&, std::int64_t, bool) override {
-        return std::make_unique<Pending>();
-    }
-};
-
 void foundSteps(benchmark::State& state, TargetType type) {
     Engine engine;
     NullAudioOutput audio;
     QuietStats stats;
-    IdleVideo video;
+    // Streams that stay opening: the player is asked to play on every find.
+    GeneratedVideoService video({.openingPolls = std::numeric_limits<int>::max()});
     engine.services().provide<AudioOutput>(audio);
     engine.services().provide<Stats>(stats);
     engine.services().provide<VideoService>(video);

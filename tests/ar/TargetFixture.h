@@ -1,4 +1,7 @@
 #pragma once
+#include <limits>
+
+#include "platform/video/GeneratedVideo.h"
 // One printed target built in code, its tracker fed by the scripted backend, and the
 // services its controller reaches, all on the fixed clock.
 #include <memory>
@@ -24,23 +27,9 @@ namespace velmora::testing {
 constexpr double kFrame = 1.0 / 60;
 
 // Records which files are opened; a stream never gets past opening.
-class RecordingVideo final : public VideoService {
-public:
-    std::vector<std::string> opened;
-    std::unique_ptr<VideoStream> open(const std::string& fileName, std::int64_t, bool) override {
-        opened.push_back(fileName);
-        return std::make_unique<Pending>();
-    }
-
-private:
-    struct Pending final : VideoStream {
-        Status status() override { return Status::Opening; }
-        std::string error() const override { return {}; }
-        VideoInfo info() const override { return {}; }
-        std::optional<VideoFrame> frameAt(double) override { return std::nullopt; }
-        bool finished() const override { return false; }
-    };
-};
+inline GeneratedVideoService recordingVideo() {
+    return GeneratedVideoService({.openingPolls = std::numeric_limits<int>::max()});
+}
 
 // A 4x2 sheet, one colour per frame: frame i is the pixel column i (1x2), red = 30 * i.
 inline ClipSheetPtr stripSheet() {
@@ -61,7 +50,7 @@ struct TargetFixture : ::testing::Test {
     mutable Engine engine;
     NullAudioOutput audio;
     TranscriptStats stats;
-    RecordingVideo video;
+    GeneratedVideoService video = recordingVideo();
     ScriptedTrackerBackend backend;
     Tracker tracker{engine, backend};
     std::vector<std::string> lines;
