@@ -1,9 +1,7 @@
 #pragma once
-#include <limits>
-
-#include "platform/video/GeneratedVideo.h"
 // One printed target built in code, its tracker fed by the scripted backend, and the
 // services its controller reaches, all on the fixed clock.
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +18,7 @@
 #include "platform/tracking/Tracker.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Widgets.h"
+#include "platform/video/GeneratedVideo.h"
 #include "platform/video/VideoTexturePlayer.h"
 
 namespace velmora::testing {
