@@ -114,19 +114,54 @@ TEST(Transforms, EulerAnglesTurnAboutZThenXThenY) {
     EXPECT_NEAR(w.z, 0, 1e-6);
 }
 
-TEST(Transforms, WorldPositionFollowsParentsRotationAndScale) {
-    Engine engine;
-    Scene& scene = engine.scenes().install(std::make_unique<Scene>(engine, "Test"));
-    SceneObject& parent = scene.createRoot("P");
-    parent.transform.localPosition = {1, 0, 0};
-    parent.transform.localScale = {2, 2, 2};
-    parent.setLocalEulerAngles({0, 0, 90});
-    SceneObject& child = parent.createChild("C");
-    child.transform.localPosition = {1, 0, 0};
-    const Vec3 p = child.worldPosition();
-    EXPECT_NEAR(p.x, 1, 1e-6);
-    EXPECT_NEAR(p.y, 2, 1e-6);
-    child.setWorldPosition({3, 3, 0});
-    EXPECT_NEAR(child.worldPosition().x, 3, 1e-5);
-    EXPECT_NEAR(child.worldPosition().y, 3, 1e-5);
+// Chains of ancestors two and three levels up, each scaled, turned and moved; the expected
+// world point is worked out by hand from the outermost ancestor inwards.
+TEST(Transforms, WorldPositionFollowsTheWholeAncestorChain) {
+    struct Level {
+        Vec3 position, degrees, scale;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Level> ancestors;  // outermost first
+        Vec3 local, world;
+    };
+    const std::vector<Case> cases = {
+        {"a scaled holder two levels up",
+         {{{0, 1, 0}, {}, {0.4f, 0.4f, 0.4f}}, {{5, 0, 0}, {}, {1, 1, 1}}},
+         {0, 10, 0},
+         {2, 5, 0}},
+        {"a turned grandparent, a scaled parent",
+         {{{1, 0, 0}, {0, 0, 90}, {1, 1, 1}}, {{1, 0, 0}, {}, {2, 2, 2}}},
+         {1, 0, 0},
+         {1, 3, 0}},
+        {"three levels: scale, turn about y, move",
+         {{{0, 0, 0}, {}, {0.5f, 0.5f, 0.5f}}, {{2, 0, 0}, {0, 90, 0}, {1, 1, 1}}, {{0, 0, 4}, {}, {1, 1, 1}}},
+         {0, 2, 0},
+         {3, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Engine engine;
+        Scene& scene = engine.scenes().install(std::make_unique<Scene>(engine, "Test"));
+        SceneObject* parent = nullptr;
+        for (const Level& level : c.ancestors) {
+            SceneObject& o = parent ? parent->createChild("A") : scene.createRoot("A");
+            o.transform.localPosition = level.position;
+            o.setLocalEulerAngles(level.degrees);
+            o.transform.localScale = level.scale;
+            parent = &o;
+        }
+        SceneObject& child = parent->createChild("C");
+        child.transform.localPosition = c.local;
+        const Vec3 p = child.worldPosition();
+        EXPECT_NEAR(p.x, c.world.x, 1e-5);
+        EXPECT_NEAR(p.y, c.world.y, 1e-5);
+        EXPECT_NEAR(p.z, c.world.z, 1e-5);
+        // Writing a world position back gives the same local one.
+        child.transform.localPosition = {};
+        child.setWorldPosition(c.world);
+        EXPECT_NEAR(child.transform.localPosition.x, c.local.x, 1e-4);
+        EXPECT_NEAR(child.transform.localPosition.y, c.local.y, 1e-4);
+        EXPECT_NEAR(child.transform.localPosition.z, c.local.z, 1e-4);
+    }
 }

@@ -8,6 +8,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneManager.h"
+#include "platform/core/WorldTransform.h"
 #include "platform/physics/Physics.h"
 
 using namespace velmora;
@@ -238,4 +239,29 @@ TEST_F(PhysicsScene, AKinematicBodyMovesOnlyWithItsTransformAndPushesOthers) {
     EXPECT_NEAR(paddle.transform.localPosition.y, 0, 1e-6f);
     EXPECT_GT(ball.transform.localPosition.x, 1.05f);
     EXPECT_GT(body.velocity().x, 1);
+}
+
+// A piece two levels under a scaled, turned holder (as the coaster's pieces sit): it falls at
+// full gravity in world space, its collider lies where it is drawn, and the fall is written
+// back through the whole chain.
+TEST_F(PhysicsScene, ABodyUnderScaledAndTurnedAncestorsFallsInWorldSpace) {
+    SceneObject& holder = object("Holder", {0, 10, 0});
+    holder.transform.localScale = {0.4f, 0.4f, 0.4f};
+    holder.setLocalEulerAngles({0, 0, 90});
+    SceneObject& model = object("Model", {5, 0, 0}, &holder);
+    SceneObject& piece = object("Piece", {0, -2.5f, 0}, &model);  // world (1, 12, 0)
+    piece.addComponent<SphereCollider>().radius = 0.5f;
+    RigidBody& body = piece.addComponent<RigidBody>();
+    goLive();
+    expectNear(piece.worldPosition(), {1, 12, 0}, 1e-5f);
+    EXPECT_EQ(physics.overlapSphere({1, 12.25f, 0}, 0.05f).size(), 1u);  // radius 0.2 in the world
+    EXPECT_TRUE(physics.overlapSphere({1, 12.3f, 0}, 0.05f).empty());
+    frames(60);
+    const float fall = 9.81f * kStep * kStep * 50 * 51 / 2;
+    expectNear(piece.worldPosition(), {1, 12 - fall, 0}, 1e-3f);
+    expectNear(body.velocity(), {0, -9.81f, 0}, 1e-3f);
+    // Down in the world is -x in the holder's turned space, scaled by 1/0.4.
+    expectNear(piece.transform.localPosition, {-fall / 0.4f, -2.5f, 0}, 1e-3f);
+    const glm::vec4 drawn = worldMatrix(piece)[3];
+    expectNear({drawn.x, drawn.y, drawn.z}, piece.worldPosition(), 1e-5f);
 }

@@ -2,6 +2,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/Scene.h"
+#include "platform/core/WorldTransform.h"
 
 namespace velmora {
 
@@ -34,11 +35,11 @@ SceneObject* SceneObject::find(std::string_view relativePath) const {
 }
 
 Vec3 SceneObject::worldPosition() const {
-    if (!parent_) return transform.localPosition;
-    return parent_->worldPosition() +
-           parent_->worldRotation().rotate(transform.localPosition * parent_->transform.localScale);
+    const glm::vec4 p = worldMatrix(*this)[3];
+    return {p.x, p.y, p.z};
 }
 
+// Scale does not turn: with uniform scales (all the scenes use) the rotations alone compose.
 Quat SceneObject::worldRotation() const {
     return parent_ ? parent_->worldRotation() * transform.localRotation : transform.localRotation;
 }
@@ -48,11 +49,13 @@ void SceneObject::setWorldPosition(Vec3 position) {
         transform.localPosition = position;
         return;
     }
-    const Quat r = parent_->worldRotation();
-    const Quat inverse{r.w, -r.x, -r.y, -r.z};
-    const Vec3 local = inverse.rotate(position - parent_->worldPosition());
-    const Vec3 s = parent_->transform.localScale;
-    transform.localPosition = {local.x / s.x, local.y / s.y, local.z / s.z};
+    const glm::vec4 local = glm::inverse(worldMatrix(*parent_)) * glm::vec4(position.x, position.y, position.z, 1);
+    transform.localPosition = {local.x, local.y, local.z};
+}
+
+void SceneObject::setWorldRotation(Quat rotation) {
+    const Quat parent = parent_ ? parent_->worldRotation() : Quat{};
+    transform.localRotation = Quat{parent.w, -parent.x, -parent.y, -parent.z} * rotation;
 }
 
 void SceneObject::attach(std::unique_ptr<Component> component, const std::string& typeName) {

@@ -48,9 +48,11 @@ public:
 
     Transform transform;
     void setLocalEulerAngles(Vec3 degrees) { transform.localRotation = Quat::euler(degrees); }
+    // World-space reads and writes through the whole ancestor chain (WorldTransform.h).
     [[nodiscard]] Vec3 worldPosition() const;
     [[nodiscard]] Quat worldRotation() const;
     void setWorldPosition(Vec3 position);
+    void setWorldRotation(Quat rotation);
 
     template <class T, class... Args>
     T& addComponent(Args&&... args) {

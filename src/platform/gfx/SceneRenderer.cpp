@@ -18,6 +18,7 @@
 #include "platform/core/Error.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
+#include "platform/core/WorldTransform.h"
 #include "platform/gfx/GfxComponents.h"
 #include "platform/gfx/Gl.h"
 #include "platform/gfx/Meshes.h"
@@ -40,12 +41,6 @@ template <class T>
 const T* enabledOn(const SceneObject& o) {
     const T* c = o.get<T>();
     return c != nullptr && c->enabled() ? c : nullptr;
-}
-
-glm::mat4 localMatrix(const Transform& t) {
-    const glm::quat q(t.localRotation.w, t.localRotation.x, t.localRotation.y, t.localRotation.z);
-    return glm::translate(glm::mat4(1), {t.localPosition.x, t.localPosition.y, t.localPosition.z}) * glm::mat4_cast(q) *
-           glm::scale(glm::mat4(1), {t.localScale.x, t.localScale.y, t.localScale.z});
 }
 
 glm::mat4 poseMatrix(const TargetPose& pose) {

@@ -25,11 +25,6 @@ btTransform worldTransform(const Pose& pose, Vec3 centre) {
     return btTransform(toBullet(pose.rotation), toBullet(pose.position + pose.rotation.rotate(centre)));
 }
 
-void setWorldRotation(SceneObject& object, Quat rotation) {
-    const Quat parent = object.parent() ? object.parent()->worldRotation() : Quat{};
-    object.transform.localRotation = Quat{parent.w, -parent.x, -parent.y, -parent.z} * rotation;
-}
-
 // Gathers each collider touching the probe once, in the order the query meets them.
 struct OverlapCollector : btCollisionWorld::ContactResultCallback {
     const btCollisionObject* probe;
@@ -133,7 +128,7 @@ void PhysicsWorld::syncOut() {
         const btTransform& t = e.member->getWorldTransform();
         const Quat rotation = fromBullet(t.getRotation());
         e.object->setWorldPosition(fromBullet(t.getOrigin()) - rotation.rotate(e.centre));
-        setWorldRotation(*e.object, rotation);
+        e.object->setWorldRotation(rotation);
         e.synced = scenePose(*e.object);
     }
 }
