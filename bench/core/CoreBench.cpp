@@ -1,5 +1,6 @@
 // The engine's own costs: one frame of a 1,000-object scene with 200 components that step
-// every frame and 100 waiting sequences, and loading that scene from its JSON text.
+// every frame and 100 waiting sequences, loading that scene from its JSON text, and
+// loading flat scenes of many root objects (the time per object stays flat as they grow).
 //   build/bench/core/bench_core --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 
@@ -100,5 +101,24 @@ void LoadSceneFromJson(benchmark::State& state) {
     }
 }
 BENCHMARK(LoadSceneFromJson)->Unit(benchmark::kMillisecond);
+
+void LoadManyRootObjects(benchmark::State& state) {
+    World world;
+    std::string text = R"({"scene": "Flat", "objects": [)";
+    for (int i = 0; i < state.range(0); ++i) {
+        text += (i ? ",{\"name\": \"o" : "{\"name\": \"o") + std::to_string(i) + "\"}";
+    }
+    text += "]}";
+    for (auto _ : state) {
+        auto scene = loadSceneText(world.engine, SceneSources{world.registry, world.assets, nullptr}, text, "flat");
+        benchmark::DoNotOptimize(scene.get());
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(LoadManyRootObjects)
+    ->RangeMultiplier(8)
+    ->Range(1 << 12, 1 << 18)
+    ->Complexity()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

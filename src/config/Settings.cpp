@@ -1,7 +1,9 @@
 #include "config/Settings.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include <toml++/toml.h>
@@ -154,6 +156,68 @@ void collect(const toml::table& table, const std::string& prefix, const Settings
     }
 }
 
+// Where a settings text is past what this app's settings ever need; empty when it is not.
+// Checked before parsing, since the TOML library follows dotted keys and nested arrays
+// and tables by recursion.
+std::string beyondBounds(const std::string& text) {
+    constexpr int kMaxNesting = 32;
+    constexpr int kMaxDotsOnALine = 64;
+    int nesting = 0;
+    int dots = 0;
+    std::size_t line = 1;
+    std::string_view quote;  // the open string's delimiter
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const std::string_view rest(text.data() + i, text.size() - i);
+        const char c = text[i];
+        if (c == '\n') {
+            ++line;
+            dots = 0;
+        }
+        if (!quote.empty()) {
+            if (c == '\\' && quote[0] == '"') {
+                ++i;
+            } else if (rest.starts_with(quote)) {
+                i += quote.size() - 1;
+                quote = {};
+            }
+        } else if (rest.starts_with("\"\"\"") || rest.starts_with("'''")) {
+            quote = rest.substr(0, 3);
+            i += 2;
+        } else if (c == '"' || c == '\'') {
+            quote = rest.substr(0, 1);
+        } else if (c == '#') {
+            while (i + 1 < text.size() && text[i + 1] != '\n') ++i;
+        } else if (c == '[' || c == '{') {
+            if (++nesting > kMaxNesting) {
+                return "line " + std::to_string(line) + ": nests deeper than " + std::to_string(kMaxNesting) +
+                       " levels";
+            }
+        } else if (c == ']' || c == '}') {
+            --nesting;
+        } else if (c == '.' && ++dots > kMaxDotsOnALine) {
+            return "line " + std::to_string(line) + ": more than " + std::to_string(kMaxDotsOnALine) +
+                   " dotted parts on one line";
+        }
+    }
+    return {};
+}
+
+std::string readSettingsFile(const std::string& file) {
+    constexpr std::uintmax_t kMaxBytes = 1u << 20;
+    std::error_code error;
+    if (std::filesystem::exists(file, error) && !std::filesystem::is_regular_file(file, error)) {
+        throw Error(file + ": is not a file");
+    }
+    const std::uintmax_t size = std::filesystem::file_size(file, error);
+    std::ifstream in(file, std::ios::binary);
+    if (error || !in) throw Error(file + ": cannot be read");
+    if (size > kMaxBytes) throw Error(file + ": is larger than " + std::to_string(kMaxBytes >> 10) + " KB");
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (const std::string where = beyondBounds(text.str()); !where.empty()) throw Error(file + ": " + where);
+    return text.str();
+}
+
 std::string replaceAll(std::string text, std::string_view what, std::string_view with) {
     for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size())) {
         text.replace(at, what.size(), with);
@@ -169,7 +233,7 @@ Settings Settings::load(const SettingsSchema& schema, const std::string& file, c
     settings.schema_ = &schema;
     toml::table table;
     try {
-        table = toml::parse_file(file);
+        table = toml::parse(readSettingsFile(file), file);
     } catch (const toml::parse_error& e) {
         const auto& where = e.source().begin;
         throw Error(file + ": line " + std::to_string(where.line) + ", column " + std::to_string(where.column) + ": " +
@@ -180,6 +244,7 @@ Settings Settings::load(const SettingsSchema& schema, const std::string& file, c
     } catch (const Error& e) {
         throw Error(file + ": " + e.what());
     }
+    std::set<std::string, std::less<>> overridden;
     for (const std::string& assignment : overrides) {
         const auto equals = assignment.find('=');
         if (equals == std::string::npos) throw Error("--set " + assignment + ": expected KEY=VALUE");
@@ -187,17 +252,19 @@ Settings Settings::load(const SettingsSchema& schema, const std::string& file, c
         const SettingsSchema::Key* key = schema.find(name);
         if (key == nullptr) throw Error("--set: unknown setting " + name);
         settings.values_[name] = fromOverride(assignment.substr(equals + 1), *key);
+        overridden.insert(name);
     }
     for (const SettingsSchema::Key& key : schema.keys()) {
         auto it = settings.values_.find(key.name);
         if (it == settings.values_.end()) {
             if (key.optional) continue;
-            throw Error("setting " + key.name + " is missing (" + key.meaning + ")");
+            throw Error(file + ": setting " + key.name + " is missing (" + key.meaning + ")");
         }
         if (key.kind == SettingsSchema::Kind::Text) it->second = replaceAll(it->second, "{data}", dataDir);
         if (key.check) {
             if (std::string problem = key.check(it->second); !problem.empty()) {
-                throw Error("setting " + key.name + " " + problem + " (" + key.meaning + ")");
+                const std::string source = overridden.contains(key.name) ? std::string("--set") : file;
+                throw Error(source + ": setting " + key.name + " " + problem + " (" + key.meaning + ")");
             }
         }
     }

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -22,9 +23,18 @@ std::string environmentName(const std::string& value) {
     return {};
 }
 
-std::string readPasswordFile(const std::string& path) {
+std::string readPasswordFile(const std::string& path, bool allowReadableByAll) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw Error("setting mail.password_file: " + path + " cannot be read");
+    // A password every user of the machine can read is as good as published.
+    using std::filesystem::perms;
+    std::error_code error;
+    const perms mode = std::filesystem::status(path, error).permissions();
+    if (!allowReadableByAll && (error || (mode & perms::others_read) != perms::none)) {
+        throw Error("setting mail.password_file: " + path +
+                    " can be read by every user of the machine; make it readable by its owner alone, or set "
+                    "mail.allow_readable_password_file = true");
+    }
     std::ostringstream text;
     text << in.rdbuf();
     std::string password = text.str();
@@ -52,6 +62,7 @@ void declareMailSettings(SettingsSchema& schema) {
     schema.text("mail.enquiry_mailbox", "the company mailbox that receives the enquiries", checks::mailAddress);
     schema.text("mail.password_env", "environment variable holding the sender account's password", environmentName);
     schema.optionalText("mail.password_file", "file holding the sender account's password (wins over password_env)");
+    schema.boolean("mail.allow_readable_password_file", "accept a password file that every user can read");
     schema.optionalText("mail.ca_file", "extra trusted root certificate (PEM) for a private mail server");
     schema.integer("mail.timeout_seconds", "seconds a send may take before it counts as failed");
     schema.boolean("mail.trace", "log the conversation with the mail server (login data redacted)");
@@ -63,7 +74,8 @@ SmtpOptions smtpOptionsFrom(const Settings& settings, std::function<void(std::st
     options.port = static_cast<int>(checkedRange(settings, "mail.port", 1, 65535));
     options.sender = settings.text("mail.sender");
     if (settings.has("mail.password_file")) {
-        options.password = readPasswordFile(settings.text("mail.password_file"));
+        options.password = readPasswordFile(settings.text("mail.password_file"),
+                                            settings.boolean("mail.allow_readable_password_file"));
     } else if (const char* fromEnvironment = std::getenv(settings.text("mail.password_env").c_str())) {
         options.password = fromEnvironment;
     }

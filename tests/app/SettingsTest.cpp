@@ -61,7 +61,8 @@ TEST_F(SettingsFile, ReadsSectionsReplacesTheDataFolderAndTakesOverrides) {
 }
 
 TEST_F(SettingsFile, StopsWithAMessageNamingTheSetting) {
-    EXPECT_THAT(failure("[news]\ntext_url = \"x\"\n[mail]\nport = 1\n"), HasSubstr("setting links.company_website is missing"));
+    EXPECT_THAT(failure("[news]\ntext_url = \"x\"\n[mail]\nport = 1\n"),
+                HasSubstr(file.string() + ": setting links.company_website is missing"));
     EXPECT_THAT(failure(std::string(kGood) + "[extra]\nkey = 1\n"), HasSubstr("unknown setting extra.key"));
     EXPECT_THAT(failure(kGood, {"mail.port=twenty"}), HasSubstr("mail.port=twenty: the value must be a whole number"));
     EXPECT_THAT(failure(kGood, {"links.company_website=https://x"}),
@@ -79,4 +80,38 @@ TEST(SettingChecks, AcceptWhatTheLinksNeedAndNameWhatIsWrong) {
     EXPECT_EQ(checks::mailAddress("sales@velmora-design.example"), "");
     EXPECT_NE(checks::mailAddress("sales@"), "");
     EXPECT_NE(checks::hostName("velmora design"), "");
+}
+
+// The TOML library follows dotted keys and nested values by recursion, so a file past
+// what the app's settings could ever need is refused before it is parsed.
+TEST_F(SettingsFile, RefusesFilesPastTheirBoundsBeforeParsingAndNamesTheFile) {
+    std::string dotted = "a";
+    for (int i = 0; i < 20'000; ++i) dotted += ".a";
+    struct Case {
+        std::string text;
+        std::string message;
+    };
+    const Case cases[] = {
+        {std::string(kGood) + dotted + " = 1\n", ": line 8: more than 64 dotted parts on one line"},
+        {std::string(kGood) + "x = " + std::string(10'000, '[') + "\n", ": line 8: nests deeper than 32 levels"},
+        {std::string(kGood) + "# " + std::string(2u << 20, 'x') + "\n", ": is larger than 1024 KB"},
+    };
+    for (const Case& c : cases) EXPECT_THAT(failure(c.text), HasSubstr(file.string() + c.message));
+    // Dots and brackets inside strings and comments are text, not structure.
+    EXPECT_EQ(load(std::string(kGood) + "# " + dotted + "\n# [[[[\n").text("mail.port"), "587");
+    EXPECT_EQ(failure(std::string(kGood) + "z = \"\"\"" + dotted + "\"\"\"\n"),
+              file.string() + ": unknown setting mail.z");
+
+    const auto folder = file.parent_path() / ("velmora-settings-dir-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    for (const auto& [path, message] :
+         {std::pair{folder, ": is not a file"}, {folder / "none.toml", ": cannot be read"}}) {
+        try {
+            Settings::load(schema, path.string(), {}, "/data");
+            ADD_FAILURE() << path << " loaded";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.what(), path.string() + message);
+        }
+    }
+    std::filesystem::remove(folder);
 }

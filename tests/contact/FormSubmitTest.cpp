@@ -45,10 +45,12 @@ struct Form {
         registerContactComponents(registry);
         declareMailSettings(schema);
         const auto file = dir.path() / "settings.toml";
-        std::ofstream(file) << "[mail]\nserver = \"localhost\"\nport = " << port << "\nsender = \"" << kSender
-                            << "\"\nenquiry_mailbox = \"" << kMailbox
-                            << "\"\npassword_env = \"VELMORA_TEST_MAIL_PASSWORD\"\ntimeout_seconds = 10\ntrace = true\n"
-                            << (caFile.empty() ? "" : "ca_file = \"" + caFile + "\"\n");
+        std::ofstream(file)
+            << "[mail]\nserver = \"localhost\"\nport = " << port << "\nsender = \"" << kSender
+            << "\"\nenquiry_mailbox = \"" << kMailbox
+            << "\"\npassword_env = \"VELMORA_TEST_MAIL_PASSWORD\"\nallow_readable_password_file = false\n"
+               "timeout_seconds = 10\ntrace = true\n"
+            << (caFile.empty() ? "" : "ca_file = \"" + caFile + "\"\n");
         settings = Settings::load(schema, file.string(), {}, VELMORA_SOURCE_DIR);
         engine.services().provide<Settings>(settings);
         engine.services().provide<Mailer>(mailer);

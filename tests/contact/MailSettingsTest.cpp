@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include <toml++/toml.h>
@@ -33,6 +34,7 @@ struct MailSettings : ::testing::Test {
     std::string writePasswordFile(const std::string& text) {
         const auto file = dir.path() / "password";
         std::ofstream(file) << text;
+        std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
         return file.string();
     }
 };
@@ -59,6 +61,20 @@ TEST_F(MailSettings, APasswordFileWinsAndLosesItsFinalLineBreak) {
     const SmtpOptions o =
         smtpOptionsFrom(load({"mail.password_env=VELMORA_TEST_PASSWORD_ENV", "mail.password_file=" + file}));
     EXPECT_EQ(o.password, "from the file");
+}
+
+TEST_F(MailSettings, APasswordFileEveryUserCanReadIsRefusedUnlessAllowed) {
+    const std::string file = writePasswordFile("from the file\n");
+    std::filesystem::permissions(file, std::filesystem::perms::others_read, std::filesystem::perm_options::add);
+    try {
+        smtpOptionsFrom(load({"mail.password_file=" + file}));
+        ADD_FAILURE() << "a password file readable by all was accepted";
+    } catch (const Error& e) {
+        EXPECT_THAT(e.what(), HasSubstr(file + " can be read by every user of the machine"));
+        EXPECT_THAT(e.what(), ::testing::Not(HasSubstr("from the file")));
+    }
+    EXPECT_EQ(smtpOptionsFrom(load({"mail.password_file=" + file, "mail.allow_readable_password_file=true"})).password,
+              "from the file");
 }
 
 TEST_F(MailSettings, NoPasswordAnywhereLeavesItEmptyAndTheSendRefused) {

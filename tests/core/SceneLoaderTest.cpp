@@ -133,10 +133,68 @@ TEST_F(Loading, RefusesBadFilesWithOneMessageNamingFileObjectAndField) {
          "scenes/T.json: A: RawImage.texture: no file"},
         {R"({"scene": "T", "objects": [{"name": "A", "colour": [1, 2]}]})", "scenes/T.json: A: colour: unknown key"},
         {R"({"scene": "T", "objects": [{"name": "A"}, {"name": "A"}]})", "another object of the same parent"},
+        {R"({"scene": "T", "objects": [{"name": "Included"}, {"include": "parts/extra.json"}]})",
+         "scenes/parts/extra.json: Included: another object of the same parent"},
+        {R"({"scene": "T", "objects": [{"name": "A", "position": [1e400, 0, 0]}]})",
+         "scenes/T.json: a number is too large"},
+        {"{\"scene\": \"T\", \"objects\": [\"secret\x01\"]}",
+         "scenes/T.json: syntax error at line 1, column 35: syntax error while parsing value - invalid string: control "
+         "character U+0001"},
+        {R"({"scene": "T", "objects": [{"name": "B", "children": [{"include": "parts/missing.json"}]}]})",
+         "scenes/T.json: B: include parts/missing.json: no file"},
     };
+    write("scenes/parts/extra.json", R"({"objects": [{"name": "Included"}]})");
     for (const Case& c : cases) {
         Counter::created = 0;
+        EXPECT_THAT(failure(c.scene), ::testing::Not(HasSubstr("secret"))) << "the reason repeats raw bytes";
         EXPECT_THAT(failure(c.scene), HasSubstr(c.message)) << c.scene;
         EXPECT_EQ(Counter::created, 0) << "a refused scene must never go live";
     }
+}
+
+namespace {
+
+// `levels` objects, each the only child of the one before; `inner` goes into the last.
+std::string chain(int levels, const std::string& inner = "") {
+    std::string text;
+    for (int i = 0; i < levels; ++i) text += R"({"name": "L", "children": [)";
+    text += inner;
+    for (int i = 0; i < levels; ++i) text += "]}";
+    return text;
+}
+
+}  // namespace
+
+// A file may not drive the loader (or anything that walks the tree later) through
+// unbounded nesting, nor a fan of includes through unbounded work.
+TEST_F(Loading, RefusesNestingAndSizePastTheLimitsWithAMessage) {
+    write("scenes/parts/deep.json", R"({"objects": [)" + chain(60) + "]}");
+    // Each part includes the next four times: 4^15 copies of the last one unless stopped.
+    const std::string padding(100'000, ' ');
+    for (int n = 0; n < 16; ++n) {
+        const std::string next = R"({"include": "fan)" + std::to_string(n + 1) + R"(.json"})";
+        write("scenes/parts/fan" + std::to_string(n) + ".json",
+              R"({"objects": [)" + (n == 15 ? "" : next + "," + next + "," + next + "," + next) + "]}" + padding);
+    }
+    std::string deepPath = "L";
+    for (int level = 1; level <= sceneLimits::objectDepth; ++level) deepPath += "/L";
+    struct Case {
+        std::string scene;
+        std::string message;
+    };
+    const Case cases[] = {
+        {R"({"scene": "T", "objects": [)" + chain(20'000) + "]}",
+         "scenes/T.json: nests deeper than 256 levels at line 1, column "},
+        {R"({"scene": "T", "objects": [)" + chain(50, R"({"include": "parts/deep.json"})") + "]}",
+         "scenes/parts/deep.json: " + deepPath + ": objects nest deeper than 100 levels"},
+        {R"({"scene": "T", "objects": [{"include": "parts/fan0.json"}]})",
+         ": the scene with its includes is larger than 16 MB"},
+        {R"({"scene": "T", "objects": [{"include": "T.json"}]})", "includes nest deeper than 16 files"},
+    };
+    write("scenes/T.json", cases[3].scene);
+    for (const Case& c : cases) {
+        Counter::created = 0;
+        EXPECT_THAT(failure(c.scene), HasSubstr(c.message)) << c.scene.substr(0, 200);
+    }
+    EXPECT_NO_THROW(load(R"({"scene": "T", "objects": [)" + chain(40, R"({"include": "parts/deep.json"})") + "]}"));
 }

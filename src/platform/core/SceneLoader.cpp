@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <unordered_map>
+#include <unordered_set>
 
 #include <nlohmann/json.hpp>
 
@@ -13,15 +15,68 @@ using nlohmann::json;
 
 namespace {
 
-std::string readFile(const std::string& path) {
+// Where a JSON text nests deeper than `limit` arrays and objects, as "line L, column C";
+// empty when it does not. A linear scan ahead of parsing, so that nothing later walks a
+// tree deeper than the loader allows.
+std::string tooLarge() {
+    return "the scene with its includes is larger than " + std::to_string(sceneLimits::totalBytes >> 20) + " MB";
+}
+
+// A file's text, refused unread when it is larger than `room`.
+std::string readFile(const std::string& path, std::uintmax_t room) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw Error(path + ": cannot be read");
+    if (error || !in) throw Error("cannot be read");
+    if (size > room) throw Error(tooLarge());
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
 }
 
+std::string deepNesting(const std::string& text, int limit) {
+    int depth = 0;
+    bool inString = false;
+    std::size_t line = 1;
+    std::size_t lineStart = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\n') {
+            ++line;
+            lineStart = i + 1;
+        } else if (inString) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) {
+                return "line " + std::to_string(line) + ", column " + std::to_string(i - lineStart + 1);
+            }
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return {};
+}
+
+// The library's reason without the bytes it last read: those may be anything at all.
+std::string plainReason(const std::string& what) {
+    std::string reason = what;
+    if (auto column = reason.find("column "); column != std::string::npos) {
+        if (auto colon = reason.find(": ", column); colon != std::string::npos) reason = reason.substr(colon + 2);
+    }
+    if (auto lastRead = reason.find("; last read"); lastRead != std::string::npos) reason.resize(lastRead);
+    return reason;
+}
+
 json parse(const std::string& text, const std::string& label) {
+    if (const std::string where = deepNesting(text, sceneLimits::jsonNesting); !where.empty()) {
+        throw Error(label + ": nests deeper than " + std::to_string(sceneLimits::jsonNesting) + " levels at " + where);
+    }
     try {
         return json::parse(text);
     } catch (const json::parse_error& e) {
@@ -35,10 +90,12 @@ json parse(const std::string& text, const std::string& label) {
                 ++column;
             }
         }
-        std::string reason = e.what();
-        if (auto colon = reason.rfind(": "); colon != std::string::npos) reason = reason.substr(colon + 2);
         throw Error(label + ": syntax error at line " + std::to_string(line) + ", column " + std::to_string(column) +
-                    ": " + reason);
+                    ": " + plainReason(e.what()));
+    } catch (const json::out_of_range&) {
+        throw Error(label + ": a number is too large");
+    } catch (const json::exception& e) {
+        throw Error(label + ": " + plainReason(e.what()));
     }
 }
 
@@ -47,6 +104,7 @@ public:
     Builder(Engine& engine, const SceneSources& sources) : engine_(engine), sources_(sources) {}
 
     std::unique_ptr<Scene> build(const std::string& text, const std::string& label) {
+        count(text.size(), label);
         const json& document = keep(parse(text, label));
         if (!document.is_object() || !document.contains("scene") || !document["scene"].is_string() ||
             !document.contains("objects")) {
@@ -101,6 +159,13 @@ private:
         std::string where;  // "file: object/path: Type"
     };
 
+    // Every file read counts, an include each time it is included: a fan of includes
+    // stops here long before it fills the memory.
+    void count(std::uintmax_t bytes, const std::string& label) {
+        if (bytes > sceneLimits::totalBytes - bytesRead_) throw Error(label + ": " + tooLarge());
+        bytesRead_ += bytes;
+    }
+
     const json& keep(json document) {
         documents_.push_back(std::move(document));
         return documents_.back();
@@ -118,11 +183,22 @@ private:
     }
 
     void include(const json& entry, SceneObject* parent, const std::string& file) {
-        if (!entry["include"].is_string() || entry.size() != 1) throw Error(file + ": expected {\"include\": FILE}");
-        if (++includeDepth_ > 16) throw Error(file + ": includes nest too deep");
+        const std::string where = file + ": " + (parent ? parent->path() + ": " : "");
+        if (!entry["include"].is_string() || entry.size() != 1) throw Error(where + "expected {\"include\": FILE}");
         const std::string included = entry["include"].get<std::string>();
+        if (++includeDepth_ > sceneLimits::includeDepth) {
+            throw Error(where + "include " + included + ": includes nest deeper than " +
+                        std::to_string(sceneLimits::includeDepth) + " files");
+        }
         const std::string path = (std::filesystem::path(file).parent_path() / included).string();
-        const json& document = keep(parse(readFile(sources_.assets.resolve(path)), path));
+        std::string text;
+        try {
+            text = readFile(sources_.assets.resolve(path), sceneLimits::totalBytes - bytesRead_);
+        } catch (const Error& e) {
+            throw Error(where + "include " + included + ": " + e.what());
+        }
+        count(text.size(), path);
+        const json& document = keep(parse(text, path));
         if (!document.is_object() || !document.contains("objects")) {
             throw Error(path + ": expected {\"objects\": [...]}");
         }
@@ -139,11 +215,15 @@ private:
         if (name.empty() || name.find('/') != std::string::npos) {
             throw Error(file + ": " + parentPath + name + ": an object name must be non-empty and without '/'");
         }
+        if (!namesByParent_[parent].insert(name).second) {
+            throw Error(file + ": " + parentPath + name + ": another object of the same parent has this name");
+        }
+        if (depth_ == sceneLimits::objectDepth) {
+            throw Error(file + ": " + parentPath + name + ": objects nest deeper than " +
+                        std::to_string(sceneLimits::objectDepth) + " levels");
+        }
         SceneObject& object = parent ? parent->createChild(name) : scene_->createRoot(name);
         const std::string where = file + ": " + object.path();
-        if ((parent ? parent->find(name) : scene_->find(name)) != &object) {
-            throw Error(where + ": another object of the same parent has this name");
-        }
         for (const auto& [key, value] : entry.items()) {
             try {
                 if (key == "name") continue;
@@ -174,7 +254,11 @@ private:
                 throw Error(where + ": " + key + ": " + e.what());
             }
         }
-        if (entry.contains("children")) buildList(entry["children"], &object, file);
+        if (entry.contains("children")) {
+            ++depth_;
+            buildList(entry["children"], &object, file);
+            --depth_;
+        }
     }
 
     void addComponent(SceneObject& object, const std::string& typeName, const json& entry, const std::string& where) {
@@ -209,7 +293,12 @@ private:
     Scene* scene_ = nullptr;
     std::deque<json> documents_;
     std::vector<Pending> pending_;
+    // Names taken under each parent (null: the roots), so each check costs the same
+    // however many siblings there are.
+    std::unordered_map<const SceneObject*, std::unordered_set<std::string>> namesByParent_;
+    std::uintmax_t bytesRead_ = 0;
     int includeDepth_ = 0;
+    int depth_ = 0;
 };
 
 }  // namespace
@@ -221,7 +310,14 @@ std::unique_ptr<Scene> loadSceneText(Engine& engine, const SceneSources& sources
 }
 
 std::unique_ptr<Scene> loadScene(Engine& engine, const SceneSources& sources, const std::string& file) {
-    return loadSceneText(engine, sources, readFile(sources.assets.resolve(file)), file);
+    const std::string path = sources.assets.resolve(file);  // its error names the file already
+    std::string text;
+    try {
+        text = readFile(path, sceneLimits::totalBytes);
+    } catch (const Error& e) {
+        throw Error(file + ": " + e.what());
+    }
+    return loadSceneText(engine, sources, text, file);
 }
 
 }  // namespace velmora

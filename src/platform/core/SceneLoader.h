@@ -10,6 +10,7 @@
 //        or {"include": "menu/contact.json"}: the objects of that file, in its place.
 // References to objects are paths from a root ("Canvas/Menu_Holder"); pictures and
 // other assets are paths under the data folder.
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -20,6 +21,14 @@
 namespace velmora {
 
 class Engine;
+
+// What one scene may ask of the loader; past these the load stops with a message.
+namespace sceneLimits {
+inline constexpr std::uintmax_t totalBytes = 16u << 20;  // the file and every include, each time included
+inline constexpr int jsonNesting = 256;                  // arrays and objects in one file
+inline constexpr int objectDepth = 100;                  // levels of scene objects
+inline constexpr int includeDepth = 16;                  // files including files
+}  // namespace sceneLimits
 
 struct SceneSources {
     const ComponentRegistry& registry;

@@ -13,7 +13,21 @@ SceneObject::~SceneObject() = default;
 
 Engine& SceneObject::engine() const { return scene_->engine(); }
 
-std::string SceneObject::path() const { return parent_ ? parent_->path() + "/" + name_ : name_; }
+std::string SceneObject::path() const {
+    std::vector<const std::string*> names;
+    std::size_t length = 0;
+    for (const SceneObject* at = this; at != nullptr; at = at->parent_) {
+        names.push_back(&at->name_);
+        length += at->name_.size() + 1;
+    }
+    std::string path;
+    path.reserve(length);
+    for (auto name = names.rbegin(); name != names.rend(); ++name) {
+        if (name != names.rbegin()) path += '/';
+        path += **name;
+    }
+    return path;
+}
 
 SceneObject& SceneObject::createChild(std::string name) {
     children_.push_back(std::make_unique<SceneObject>(std::move(name), *scene_, this));
