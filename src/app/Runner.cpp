@@ -113,7 +113,7 @@ int Runner::runFile(const std::string& path) {
 int Runner::runText(const std::string& text) {
     std::istringstream in(text);
     int lineNumber = 0;
-    for (std::string line; std::getline(in, line);) {
+    for (std::string line; !quit_ && std::getline(in, line);) {
         ++lineNumber;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         const auto start = line.find_first_not_of(" \t");
@@ -164,6 +164,14 @@ void Runner::execute(const std::string& command, const std::string& argument) {
         SceneObject& object = resolveObject(scene(), registry, argument, Candidates::PressableButtons);
         need(object.get<Button>(), object.path() + "'s button").press();
         engine.settle();
+    } else if (command == "back") {
+        if (Button* button = backButton(scene())) {
+            button->press();
+            engine.settle();
+        } else {
+            transcript_.write("state", "quit");
+            quit_ = true;
+        }
     } else if (command == "type") {
         // Everything after the one space behind the field is the text, blanks kept.
         const auto space = argument.find(' ');

@@ -54,6 +54,7 @@ private:
     App& app_;
     Transcript& transcript_;
     RunOptions options_;
+    bool quit_ = false;           // `back` at the top of the app: the run ends there
     std::size_t expectFrom_ = 0;  // transcript lines before this were matched already
     std::vector<std::pair<std::string, Command>> extra_;
 };

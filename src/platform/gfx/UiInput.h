@@ -34,6 +34,7 @@ public:
     void focusNext(const std::vector<HitRegion>& regions);
     void type(std::string_view utf8);
     void backspace();
+    void unfocus() { focused_ = nullptr; }
     // Forgets everything that points into the scene (it is being replaced).
     void reset();
 

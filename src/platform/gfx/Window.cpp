@@ -8,6 +8,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/SceneManager.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Widgets.h"
 
 namespace velmora {
@@ -99,8 +100,8 @@ void Window::handle(const SDL_Event& event, Engine& engine) {
             const SDL_Keycode key = event.key.keysym.sym;
             const bool ctrl = (event.key.keysym.mod & KMOD_CTRL) != 0;
             const bool shift = (event.key.keysym.mod & KMOD_SHIFT) != 0;
-            if (key == SDLK_ESCAPE) {
-                quit_ = true;
+            if (key == SDLK_ESCAPE || key == SDLK_AC_BACK) {
+                goBack(engine);
             } else if (key == SDLK_TAB) {
                 input_.focusNext(regions);
             } else if (key == SDLK_BACKSPACE) {
@@ -121,6 +122,21 @@ void Window::handle(const SDL_Event& event, Engine& engine) {
         default:
             break;
     }
+}
+
+void Window::goBack(Engine& engine) {
+    // As on a phone, Back first puts the keyboard away.
+    if (input_.focused() != nullptr) {
+        input_.unfocus();
+        return;
+    }
+    Button* back = engine.scenes().hasScene() ? backButton(engine.scenes().current()) : nullptr;
+    if (back == nullptr) {
+        quit_ = true;
+        return;
+    }
+    back->press();
+    engine.settle();
 }
 
 bool Window::pumpEvents(Engine& engine) {

@@ -4,7 +4,9 @@
 //   Mouse or touch    press buttons, drag scroll views, focus input fields.
 //   Typing            edits the focused input field: text, Backspace, Ctrl+V (paste),
 //                     Enter (a new line in a multi-line field); Tab moves to the next field.
-//   Escape, close     quit.
+//   Escape            Back: ends the typing in a field, else presses the page's Back or
+//                     Close (Button::back); at the top of the app it quits.
+//   Closing           quits.
 //   Without a camera  in a scene with image targets, keys 1-9 and the on-screen list
 //                     switch the scene's targets between found (facing the viewer) and lost.
 //
@@ -63,6 +65,7 @@ private:
     explicit Window(WindowOptions options);
     [[nodiscard]] Vec2 toFramebuffer(int x, int y) const;
     [[nodiscard]] bool handTracking(Engine& engine) const;
+    void goBack(Engine& engine);
     void toggleTarget(Engine& engine, std::size_t index);
     [[nodiscard]] std::vector<const ImageTarget*> targets(Engine& engine) const;
 

@@ -24,7 +24,25 @@ void Button::describe(TypeBuilder<Button>& t) {
         .field("onClick", &Button::onClick)
         .field("normalColor", &Button::normalColor)
         .field("pressedColor", &Button::pressedColor)
-        .field("disabledColor", &Button::disabledColor);
+        .field("disabledColor", &Button::disabledColor)
+        .field("back", &Button::back);
+}
+
+Button* backButton(const Scene& scene) {
+    Button* top = nullptr;
+    int topOrder = 0;
+    scene.forEachObject([&](SceneObject& o) {
+        auto* button = o.get<Button>();
+        if (button == nullptr || !button->back || !button->canBePressed()) return;
+        const Canvas* canvas = canvasOf(o);
+        const int order = canvas ? canvas->sortingOrder : 0;
+        // Tree order breaks ties, as in drawing: later is on top.
+        if (top == nullptr || order >= topOrder) {
+            top = button;
+            topOrder = order;
+        }
+    });
+    return top;
 }
 
 }  // namespace velmora

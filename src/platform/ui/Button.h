@@ -7,6 +7,8 @@
 
 namespace velmora {
 
+class Scene;
+
 class Button : public Component {
 public:
     bool interactable = true;
@@ -14,6 +16,8 @@ public:
     Color normalColor{1, 1, 1, 1};
     Color pressedColor{0.78f, 0.78f, 0.78f, 1};
     Color disabledColor{0.78f, 0.78f, 0.78f, 0.5f};
+    // The page's Back or Close: the phone's Back key presses it.
+    bool back = false;
 
     [[nodiscard]] bool canBePressed() const;
     // Delivers a press; false when the button takes none.
@@ -21,5 +25,9 @@ public:
 
     static void describe(TypeBuilder<Button>& t);
 };
+
+// What the phone's Back key presses: the pressable Back or Close on the top-most canvas
+// (the last one drawn), or none at the top of the app, where Back quits.
+Button* backButton(const Scene& scene);
 
 }  // namespace velmora
