@@ -1,6 +1,7 @@
 #include "platform/ui/UiComponents.h"
 
 #include "platform/ui/Button.h"
+#include "platform/ui/HideObjects.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/ScrollRect.h"
 #include "platform/ui/Widgets.h"
@@ -15,6 +16,7 @@ void registerUiComponents(ComponentRegistry& registry) {
     registry.add<RawImage>();
     registry.add<Button>();
     registry.add<ScrollRect>();
+    registry.add<HideObjects>();
 }
 
 }  // namespace velmora
