@@ -75,11 +75,34 @@ std::string escapeHtml(const std::string& text) {
     return out;
 }
 
+// A message's line breaks (LF, CR LF or CR) become HTML line breaks; run after escaping,
+// so the inserted markup is the only markup.
+std::string withLineBreaks(const std::string& html) {
+    std::string out;
+    out.reserve(html.size());
+    for (std::size_t i = 0; i < html.size(); ++i) {
+        if (html[i] == '\r' || html[i] == '\n') {
+            if (html[i] == '\r' && i + 1 < html.size() && html[i + 1] == '\n') ++i;
+            out += "<br />";
+        } else {
+            out += html[i];
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 void FormSubmit::SubmitDetails() {
-    const Verdict& verdict = verdictFor(need(NameInput, "NameInput").text, need(EmailInput, "EmailInput").text,
-                                        need(MessageInput, "MessageInput").text);
+    InputField& name = need(NameInput, "NameInput");
+    InputField& email = need(EmailInput, "EmailInput");
+    InputField& message = need(MessageInput, "MessageInput");
+    const Verdict& verdict = verdictFor(name.text, email.text, message.text);
+    // What the status line names as missing is outlined too, until it is edited.
+    const std::string_view status = verdict.status;
+    name.missing = status.find("Name is") != std::string_view::npos;
+    email.missing = status.find("Email is") != std::string_view::npos;
+    message.missing = status.find("Message is") != std::string_view::npos;
     need(InfoMessage, "InfoMessage").text = verdict.status;
     if (!verdict.send) return;
     // One enquiry per load of the scene: a disabled button takes no further presses.
@@ -102,7 +125,7 @@ void FormSubmit::GenerateEmail() {
     mail.to = settings.text("mail.enquiry_mailbox");
     mail.subject = "BUSINESS ENQUIRY (via Velmora Design app)";
     mail.htmlBody = "Name: " + escapeHtml(NameInput->text) + "<br />Email: " + escapeHtml(EmailInput->text) +
-                    "<br />Message: " + escapeHtml(MessageInput->text);
+                    "<br />Message: " + withLineBreaks(escapeHtml(MessageInput->text));
     // Returns once the server has taken the mail; a failure throws past "success".
     service<Mailer>().send(mail);
     log("success");

@@ -80,28 +80,37 @@ struct Row {
     const char* name;
     const char* message;
     const char* status;
-    const char* body;  // the mail's body when one is sent, else nullptr
+    const char* body;     // the mail's body when one is sent, else nullptr
+    const char* missing;  // the fields outlined as missing: N name, E address, M message
 };
 
 }  // namespace
 
 // Every combination of the three fields. Blanks count as filled; an address is valid with
-// an "@" and a "." anywhere; only the first two kinds of row send.
+// an "@" and a "." anywhere; only the first two kinds of row send; the fields the status
+// line names are outlined.
 TEST(ContactForm, StatusLineAndMailForEveryCombinationOfFields) {
     const Row rows[] = {
         {"ada@velmora.example", "Ada & <Co>", "It's \"urgent\"", kThanks.c_str(),
-         "Name: Ada &amp; &lt;Co&gt;<br />Email: ada@velmora.example<br />Message: It&#39;s &quot;urgent&quot;"},
-        {".@", " ", "", kThanks.c_str(), "Name:  <br />Email: .@<br />Message: "},
-        {"a.b@c", "", " ", "<color=#ff0000ff>Name is missing!</color>", nullptr},
-        {"x@y.z", "", "", "<color=#ff0000ff>Name is Missing! Message is missing!</color>", nullptr},
-        {"ada@example", "Ada", "Hi", "<color=#ff0000ff>Valid Email is missing!</color>", nullptr},
-        {"ada.example", "Ada", "", "<color=#ff0000ff>Valid Email is missing!</color>", nullptr},
-        {" ", "", "Hi", "<color=#ff0000ff>Valid Email is missing! Name is Missing!</color>", nullptr},
-        {"@", "", "", "<color=#ff0000ff>Valid Email is missing! Name is Missing! Message is missing!</color>", nullptr},
-        {"", "Ada", "Hi", "<color=#ff0000ff>Valid Email is missing!</color>", nullptr},
-        {"", "Ada", "", "<color=#ff0000ff>Email is missing! Message is missing!</color>", nullptr},
-        {"", "", "Hi", "<color=#ff0000ff>Email is missing! Name is Missing!</color>", nullptr},
-        {"", "", "", "<color=#ff0000ff>Email is missing! Name is Missing! Message is missing!</color>", nullptr},
+         "Name: Ada &amp; &lt;Co&gt;<br />Email: ada@velmora.example<br />Message: It&#39;s &quot;urgent&quot;", ""},
+        {".@", " ", "", kThanks.c_str(), "Name:  <br />Email: .@<br />Message: ", ""},
+        {"a.b@c", "", " ", "<color=#ff0000ff>Name is missing!</color>", nullptr, "N"},
+        {"x@y.z", "", "", "<color=#ff0000ff>Name is Missing! Message is missing!</color>", nullptr, "NM"},
+        {"ada@example", "Ada", "Hi", "<color=#ff0000ff>Valid Email is missing!</color>", nullptr, "E"},
+        {"ada.example", "Ada", "", "<color=#ff0000ff>Valid Email is missing!</color>", nullptr, "E"},
+        {" ", "", "Hi", "<color=#ff0000ff>Valid Email is missing! Name is Missing!</color>", nullptr, "NE"},
+        {"@", "", "", "<color=#ff0000ff>Valid Email is missing! Name is Missing! Message is missing!</color>", nullptr,
+         "NEM"},
+        {"", "Ada", "Hi", "<color=#ff0000ff>Valid Email is missing!</color>", nullptr, "E"},
+        {"", "Ada", "", "<color=#ff0000ff>Email is missing! Message is missing!</color>", nullptr, "EM"},
+        {"", "", "Hi", "<color=#ff0000ff>Email is missing! Name is Missing!</color>", nullptr, "NE"},
+        {"", "", "", "<color=#ff0000ff>Email is missing! Name is Missing! Message is missing!</color>", nullptr, "NEM"},
+        // Line breaks typed in the message stay line breaks in the mail, after escaping.
+        {"ada@velmora.example", "Ada", "Hello,\n<b>two</b> lines\r\n\nand a gap", kThanks.c_str(),
+         "Name: Ada<br />Email: ada@velmora.example<br />Message: Hello,<br />&lt;b&gt;two&lt;/b&gt; lines<br /><br "
+         "/>and "
+         "a gap",
+         ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string("email=\"") + row.email + "\" name=\"" + row.name + "\" message=\"" + row.message +
@@ -116,6 +125,10 @@ TEST(ContactForm, StatusLineAndMailForEveryCombinationOfFields) {
         EXPECT_EQ(f.form->NameInput->text, row.name);
         EXPECT_EQ(f.form->EmailInput->text, row.email);
         EXPECT_EQ(f.form->MessageInput->text, row.message);
+        const std::string missing = row.missing;
+        EXPECT_EQ(f.form->NameInput->missing, missing.find('N') != std::string::npos);
+        EXPECT_EQ(f.form->EmailInput->missing, missing.find('E') != std::string::npos);
+        EXPECT_EQ(f.form->MessageInput->missing, missing.find('M') != std::string::npos);
         if (row.body == nullptr) {
             EXPECT_THAT(mailer.sent, IsEmpty());
             EXPECT_TRUE(f.form->buttonSend->interactable);
@@ -181,9 +194,9 @@ void sendThroughRealServer(int port) {
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0]["headers"]["Subject"], "BUSINESS ENQUIRY (via Velmora Design app)");
     EXPECT_EQ(messages[0]["rcpt_tos"], nlohmann::json::array({kMailbox}));
-    EXPECT_EQ(
-        messages[0]["body"],
-        "Name: Zo\xc3\xab &lt;Lee&gt;<br />Email: zoe@example.org<br />Message: A lone dot follows\n.\nand the end");
+    EXPECT_EQ(messages[0]["body"],
+              "Name: Zo\xc3\xab &lt;Lee&gt;<br />Email: zoe@example.org<br />Message: A lone dot follows<br />.<br "
+              "/>and the end");
     EXPECT_EQ(f.log.back(), "success");
     EXPECT_THAT(f.log, ::testing::Contains("> AUTH PLAIN [redacted]"));
     for (const std::string& line : f.log) EXPECT_THAT(line, Not(HasSubstr(kPassword)));

@@ -383,6 +383,13 @@ struct SceneRenderer::Impl {
     }
 
     void drawInputField(const UiPass& pass, const SceneObject& o, const InputField& field, const Rect& r) {
+        if (field.missing) {
+            const float w = 4;
+            const Color red{0.86f, 0.2f, 0.18f, 1};
+            for (const Rect& edge : {Rect{r.x, r.y, r.width, w}, Rect{r.x, r.y + r.height - w, r.width, w},
+                                     Rect{r.x, r.y, w, r.height}, Rect{r.x + r.width - w, r.y, w, r.height}})
+                drawPicture(pass, edge, nullptr, red, r);
+        }
         const TextStyle style = styleOf(o.get<Text>());
         const float padding = std::min(24.0f, r.width / 10);
         const Rect box{r.x + padding, r.y + padding / 2, std::max(1.0f, r.width - 2 * padding),

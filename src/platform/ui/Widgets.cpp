@@ -25,12 +25,16 @@ std::size_t characters(std::string_view utf8) {
 }  // namespace
 
 void InputField::insert(std::string_view typed) {
+    missing = false;
     for (std::size_t i = 0; i < typed.size();) {
         std::size_t length = 1;
         const auto lead = static_cast<unsigned char>(typed[i]);
-        if (lead >= 0xF0) length = 4;
-        else if (lead >= 0xE0) length = 3;
-        else if (lead >= 0xC0) length = 2;
+        if (lead >= 0xF0)
+            length = 4;
+        else if (lead >= 0xE0)
+            length = 3;
+        else if (lead >= 0xC0)
+            length = 2;
         const std::string_view character = typed.substr(i, length);
         i += length;
         if (!multiline && (character == "\n" || character == "\r")) continue;
@@ -40,6 +44,7 @@ void InputField::insert(std::string_view typed) {
 }
 
 void InputField::backspace() {
+    missing = false;
     while (!text.empty()) {
         const auto last = static_cast<unsigned char>(text.back());
         text.pop_back();

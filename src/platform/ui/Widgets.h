@@ -37,6 +37,8 @@ public:
     std::string placeholder;
     int characterLimit = 0;  // 0: no limit
     bool multiline = false;
+    // Outlined as missing (the form found it so); editing the field clears it.
+    bool missing = false;
 
     // Typed text arrives here (UTF-8); the limit counts characters, not bytes.
     void insert(std::string_view typed);
