@@ -6,8 +6,8 @@
 #include <iostream>
 
 #include "app/App.h"
-#include "app/Runner.h"
 #include "app/Platform.h"
+#include "app/Runner.h"
 #include "app/Screenshots.h"
 #include "platform/core/SceneManager.h"
 #include "platform/gfx/Window.h"
@@ -52,7 +52,8 @@ int main(int argc, char** argv) {
         ->default_str(defaultDataDir());
     cli.add_option("--settings", options.settingsFile, "Settings file (default: DATA/config/settings.toml)");
     cli.add_option("--set", options.overrides, "Override one setting for this run: KEY=VALUE (repeatable)");
-    auto* camera = cli.add_option("--camera", options.camera, "Track the printed targets in this V4L2 camera's pictures");
+    auto* camera =
+        cli.add_option("--camera", options.camera, "Track the printed targets in this V4L2 camera's pictures");
     cli.add_option("--camera-file", options.cameraFile, "Track the printed targets in this video file instead")
         ->check(CLI::ExistingFile)
         ->excludes(camera);
@@ -63,7 +64,7 @@ int main(int argc, char** argv) {
     run->add_option("SCENARIO", scenario, "Scenario file")->required();
     run->add_option("--dt", runOptions.frameSeconds, "Seconds of frame time per frame")
         ->check(CLI::PositiveNumber)
-        ->default_val(1.0 / 60.0);
+        ->default_str("1/60");  // shown only: a default passed through text would not be exactly 1/60
     run->add_option("--screenshot-dir", runOptions.screenshotDir,
                     "Write the PNGs of `screenshot NAME` commands into this folder (without it they are skipped)");
 

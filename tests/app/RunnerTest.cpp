@@ -1,9 +1,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "app/Runner.h"
+#include "fixtures/HeadlessApp.h"
 #include "platform/ui/Widgets.h"
 
 using namespace velmora;
@@ -116,4 +122,25 @@ TEST_F(Scenario, DumpsTheVisibleObjectsWithTheirWidgets) {
     EXPECT_THAT(lines, IsSupersetOf({"state: Canvas canvas=true", "state: Canvas/Title text=\"Hello\"",
                                      "state: Canvas/Buttons/Go interactable=true picture=none colour=1.000,0.000,0.000,1.000"}));
     for (const auto& line : lines) EXPECT_THAT(line, ::testing::Not(HasSubstr("Hidden")));
+}
+
+// The command line's default frame time is exactly 1/60 s, as in the runner itself: mid-way
+// through the carousel's snap a frame time of 0.0166667 s moves the strip in the third decimal.
+TEST(CommandLine, DefaultFrameTimeIsExactlyOneSixtieth) {
+    const std::string scenario = "load Menu\nframes 2\ndrag @ScrollRectSnap1.panel -590 20\nframes 7\n"
+                                 "get @ScrollRectSnap1.panel x\n";
+    const auto file = std::filesystem::temp_directory_path() / ("velmora-dt-" + std::to_string(getpid()) + ".txt");
+    std::ofstream(file) << scenario;
+    const std::string command =
+        std::string(VELMORA_EXE) + " --data " VELMORA_SOURCE_DIR " run " + file.string() + " 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string out;
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+    pclose(pipe);
+    std::filesystem::remove(file);
+
+    velmora::testing::HeadlessApp inProcess;  // RunOptions' own 1.0 / 60.0
+    ASSERT_EQ(inProcess.run(scenario), 0) << inProcess.transcript();
+    EXPECT_THAT(out, HasSubstr(inProcess.lines().back() + "\n"));
 }

@@ -147,6 +147,17 @@ TEST_F(DownloadArticlesTest, CrLfFileKeepsTheCarriageReturnsButReadsItsType) {
     EXPECT_THAT(opener.opened, ElementsAre("https://site.test/crlf\r"));
 }
 
+TEST_F(DownloadArticlesTest, AByteOrderMarkBeforeTheTypeLineIsNoPartOfIt) {
+    std::vector<std::string> articles = kArticles;
+    articles[0] = "\xEF\xBB\xBF" + articles[0];
+    serveAll(articles);
+    loadAndDownload();
+    pressArticle("0");
+    EXPECT_THAT(takeLog(), IsEmpty());
+    EXPECT_EQ(text("Canvas/Panels/NewsPanel/Title"), "Gallery guide");
+    EXPECT_EQ(linkLabel(), "Visit Website Here");
+}
+
 struct NameCase {
     const char* name;
     int article;  // -1: the panel stays as it was

@@ -39,6 +39,9 @@ std::int32_t parseInt32(std::string_view text, std::string_view what) {
 }
 
 std::vector<std::string> splitLines(std::string_view text) {
+    // Editors on some systems start a UTF-8 file with a byte-order mark; it is no text.
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
     std::vector<std::string> lines;
     std::size_t start = 0;
     for (;;) {

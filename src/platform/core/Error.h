@@ -37,7 +37,8 @@ std::optional<std::int32_t> tryParseInt32(std::string_view text);
 // As tryParseInt32, but a text that is not such a number is an Error.
 std::int32_t parseInt32(std::string_view text, std::string_view what);
 
-// Splits at every line feed only; empty lines count, so "" gives one empty line.
+// Splits at every line feed only; empty lines count, so "" gives one empty line. A leading
+// UTF-8 byte-order mark belongs to no line.
 std::vector<std::string> splitLines(std::string_view text);
 
 }  // namespace velmora
