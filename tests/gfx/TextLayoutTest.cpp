@@ -75,18 +75,55 @@ TEST(TextPictures, WrapAtWordsInsideTheWidthAndKeepLineFeeds) {
     EXPECT_EQ(narrow.boxLeft, 0);
     EXPECT_GE(narrow.pixels.height / narrow.lineHeight, 2);
     EXPECT_EQ(inkedLines(narrow), narrow.pixels.height / narrow.lineHeight);
-    // A word wider than the line stands alone on its line, whole, overhanging the box
-    // evenly when centred.
+    // A word longer than the line is broken between characters, never wider than the box.
     const TextPicture wideWord = fonts.render({{"Facebook Mail", kBase}}, 40, false, HAlign::Center, 100);
-    EXPECT_EQ(wideWord.pixels.height, 2 * wideWord.lineHeight);
-    EXPECT_GT(wideWord.pixels.width, 100);
-    EXPECT_NEAR(wideWord.boxLeft, (wideWord.pixels.width - 100) / 2, 1);
+    EXPECT_EQ(wideWord.pixels.width, 100);
+    EXPECT_EQ(wideWord.boxLeft, 0);
+    EXPECT_GE(wideWord.pixels.height / wideWord.lineHeight, 3);
+    EXPECT_EQ(inkedLines(wideWord), wideWord.pixels.height / wideWord.lineHeight);
     const TextPicture feeds = fonts.render({{"a\n\nb", kBase}}, 40, false, HAlign::Left, 400);
     EXPECT_EQ(feeds.pixels.height, 3 * feeds.lineHeight);
     EXPECT_EQ(inkedLines(feeds), 2);
     // The caret follows the last character, on the last line.
     EXPECT_GT(feeds.caret.x, 0);
     EXPECT_EQ(feeds.caret.y, 2.0f * feeds.lineHeight);
+}
+
+// Content no one wrote for a phone: each picture stays within one texture and the byte
+// budget, is cut with an ellipsis when the text goes on, and has ink on every line it keeps.
+TEST(TextPictures, NastyTextStaysWithinOneTextureAndEndsInAnEllipsisWhenCut) {
+    const TextLimits limits{2048, std::size_t{4} << 20};
+    Fonts fonts(RendererOptions{}.fontDir, limits);
+    std::string words;
+    while (words.size() < (std::size_t{2} << 20)) words += "ordinary words of a long article, ";
+    struct Case {
+        const char* what;
+        std::string text;
+        int width;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"a million-character word", std::string(1'000'000, 'W'), 600, true},
+        {"two megabytes of words", words, 900, true},
+        {"a hundred thousand line feeds", std::string(100'000, '\n') + "end", 600, true},
+        {"a box wider than a texture", "short", 100'000, false},
+        {"a word of wide characters", std::string(300, 'M') + "\xC3\xA9\xE2\x82\xAC", 300, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TextPicture p = fonts.render({{c.text, kBase}}, 36, false, HAlign::Left, c.width);
+        EXPECT_LE(p.pixels.width, limits.maxSide);
+        EXPECT_LE(p.pixels.height, limits.maxSide);
+        EXPECT_LE(p.pixels.rgba.size(), limits.maxBytes);
+        EXPECT_EQ(p.cut, c.cut);
+        const int lines = p.pixels.height / p.lineHeight;
+        if (c.text.front() != '\n') {
+            EXPECT_EQ(inkedLines(p), lines);
+        }
+        // The caret stands after the last character kept: the ellipsis when cut.
+        EXPECT_EQ(p.caret.y, static_cast<float>((lines - 1) * p.lineHeight));
+        EXPECT_GT(p.caret.x, 0);
+    }
 }
 
 TEST(Models, ObjFacesAreTriangulatedWithTheirOwnNormalsWhenTheFileHasNone) {

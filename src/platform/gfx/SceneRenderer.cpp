@@ -53,6 +53,12 @@ glm::mat4 rectMatrix(const Rect& r) {
     return glm::scale(glm::translate(glm::mat4(1), {r.x + r.width / 2, r.y + r.height / 2, 0}), {r.width, r.height, 1});
 }
 
+int largestTextureSide() {
+    GLint side = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &side);
+    return std::max(side, 2048);  // the least any GL ES 3 offers
+}
+
 struct GpuMesh {
     gl::VertexArray vao;
     gl::Buffer vbo;
@@ -188,7 +194,7 @@ struct SceneRenderer::Impl {
           quad(upload(quadMesh())),
           cube(upload(cubeMesh())),
           white(makeTexture(Pixels{1, 1, {255, 255, 255, 255}})),
-          fonts(options.fontDir) {
+          fonts(options.fontDir, TextLimits{largestTextureSide(), TextLimits{}.maxBytes}) {
         GLuint id = 0;
         glGenFramebuffers(1, &id);
         framebuffer = gl::Framebuffer(id);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 #include "platform/core/Error.h"
 
@@ -93,7 +94,7 @@ std::pair<HAlign, VAlign> parseAlignment(std::string_view alignment) {
     return {h, v};
 }
 
-Fonts::Fonts(std::string dir) : dir_(std::move(dir)) {
+Fonts::Fonts(std::string dir, TextLimits limits) : dir_(std::move(dir)), limits_(limits) {
     // TTF_Init counts its callers; each Fonts quits once.
     if (TTF_Init() != 0) throw Error(std::string("cannot start the font renderer: ") + TTF_GetError());
 }
@@ -126,23 +127,24 @@ struct Piece {
     int width = 0;
 };
 
-// A word with the blanks that follow it; lines break only between words.
+// A word with the blanks that follow it; lines break between words, and inside a word only
+// when it is longer than a whole line.
 struct Word {
     std::vector<Piece> pieces;
     int width = 0;             // with the trailing blanks
     int visibleWidth = 0;      // without them
     bool breakBefore = false;  // a line feed comes before it
+    bool continues = false;    // the rest of the word before it, cut off while reading
 };
+
+// Reading a word stops after this many bytes and goes on in the next one, so an unbroken
+// megabyte is measured and shaped in slices rather than at once.
+constexpr std::size_t kWordSliceBytes = 1024;
 
 int measure(TTF_Font* f, const std::string& text) {
     int w = 0, h = 0;
     if (!text.empty()) TTF_SizeUTF8(f, text.c_str(), &w, &h);
     return w;
-}
-
-void appendCharacter(Word& w, std::string_view character, Color color) {
-    if (w.pieces.empty() || !(w.pieces.back().color == color)) w.pieces.push_back({"", color, 0});
-    w.pieces.back().text += character;
 }
 
 void measureWord(TTF_Font* f, Word& w) {
@@ -155,34 +157,149 @@ void measureWord(TTF_Font* f, Word& w) {
     w.visibleWidth = measure(f, all.substr(0, all.find_last_not_of(' ') + 1));
 }
 
-template <class Visit>
-void forEachCharacter(const std::string& text, Visit&& visit) {
-    for (std::size_t i = 0; i < text.size();) {
-        const std::size_t n = std::min(utf8Length(static_cast<unsigned char>(text[i])), text.size() - i);
-        visit(std::string_view(text.data() + i, n));
-        i += n;
+// The runs' words one at a time, measured, so a long text is read only as far as it is laid out.
+class WordReader {
+public:
+    WordReader(TTF_Font* f, const std::vector<TextRun>& runs) : font_(f), runs_(runs) {}
+
+    std::optional<Word> next() {
+        Word w;
+        w.breakBefore = std::exchange(breakPending_, false);
+        w.continues = std::exchange(continuesPending_, false);
+        std::size_t bytes = 0;
+        bool inBlanks = false;
+        for (; run_ < runs_.size(); ++run_, at_ = 0) {
+            const TextRun& run = runs_[run_];
+            while (at_ < run.text.size()) {
+                const std::size_t n =
+                    std::min(utf8Length(static_cast<unsigned char>(run.text[at_])), run.text.size() - at_);
+                const std::string_view c(run.text.data() + at_, n);
+                if (c == "\r") {
+                    at_ += n;
+                    continue;
+                }
+                const bool blank = c == " " || c == "\t";
+                if (c == "\n") {
+                    at_ += n;
+                    breakPending_ = true;
+                    return finish(std::move(w));
+                }
+                if (!blank && inBlanks) return finish(std::move(w));
+                if (!blank && bytes >= kWordSliceBytes) {
+                    continuesPending_ = true;
+                    return finish(std::move(w));
+                }
+                at_ += n;
+                inBlanks = blank;
+                bytes += n;
+                append(w, blank ? std::string_view(" ") : c, run.color);
+            }
+        }
+        if (w.pieces.empty() && !w.breakBefore && !first_) return std::nullopt;
+        return finish(std::move(w));
     }
+
+private:
+    static void append(Word& w, std::string_view character, Color color) {
+        if (w.pieces.empty() || !(w.pieces.back().color == color)) w.pieces.push_back({"", color, 0});
+        w.pieces.back().text += character;
+    }
+    Word finish(Word w) {
+        first_ = false;
+        measureWord(font_, w);
+        return w;
+    }
+
+    TTF_Font* font_;
+    const std::vector<TextRun>& runs_;
+    std::size_t run_ = 0, at_ = 0;
+    bool breakPending_ = false, continuesPending_ = false;
+    bool first_ = true;  // even an empty text has its one, empty, word
+};
+
+// How many bytes of `text` from its start fit in `room` pixels: whole characters, at least one.
+std::size_t fittingBytes(TTF_Font* f, const std::string& text, int room) {
+    int extent = 0, count = 0;
+    TTF_MeasureUTF8(f, text.c_str(), std::max(1, room), &extent, &count);
+    std::size_t bytes = 0;
+    for (int i = 0; i < std::max(1, count) && bytes < text.size(); ++i) {
+        bytes += std::min(utf8Length(static_cast<unsigned char>(text[bytes])), text.size() - bytes);
+    }
+    return bytes;
 }
 
-std::vector<Word> splitWords(TTF_Font* f, const std::vector<TextRun>& runs) {
-    std::vector<Word> words(1);
-    bool inBlanks = false;
-    for (const TextRun& run : runs) {
-        forEachCharacter(run.text, [&](std::string_view c) {
-            if (c == "\r") return;
-            if (c == "\n") {
-                words.emplace_back().breakBefore = true;
-                inBlanks = false;
-                return;
-            }
-            const bool blank = c == " " || c == "\t";
-            if (!blank && inBlanks) words.emplace_back();
-            inBlanks = blank;
-            appendCharacter(words.back(), blank ? std::string_view(" ") : c, run.color);
-        });
+// Splits off the longest head of `w` that fits in `room` pixels, at least one character;
+// `w` keeps the rest.
+Word takeHead(TTF_Font* f, Word& w, int room, bool lineEmpty) {
+    Word head;
+    head.breakBefore = w.breakBefore;
+    w.breakBefore = false;
+    int used = 0;
+    while (!w.pieces.empty()) {
+        Piece& p = w.pieces.front();
+        const int width = measure(f, p.text);
+        if (used + width <= room) {
+            used += width;
+            head.pieces.push_back(std::move(p));
+            w.pieces.erase(w.pieces.begin());
+            continue;
+        }
+        if (room - used <= 0 && !(lineEmpty && head.pieces.empty())) break;
+        const std::size_t bytes = fittingBytes(f, p.text, room - used);
+        if (measure(f, p.text.substr(0, bytes)) > room - used && !(lineEmpty && head.pieces.empty())) break;
+        head.pieces.push_back({p.text.substr(0, bytes), p.color, 0});
+        p.text.erase(0, bytes);
+        break;
     }
-    for (Word& w : words) measureWord(f, w);
-    return words;
+    measureWord(f, head);
+    measureWord(f, w);
+    w.continues = true;
+    return head;
+}
+
+struct Line {
+    std::vector<Word> words;
+    int width = 0;    // with the last word's trailing blanks
+    int visible = 0;  // without them
+    void add(Word w) {
+        visible = width + w.visibleWidth;
+        width += w.width;
+        words.push_back(std::move(w));
+    }
+    void rebuild() {
+        std::vector<Word> kept = std::move(words);
+        *this = {};
+        for (Word& w : kept) add(std::move(w));
+    }
+};
+
+// Cuts the line's end until "…" fits after it within `room`, and puts it there.
+void endWithEllipsis(TTF_Font* f, Line& line, int room) {
+    static const std::string kEllipsis = "\xE2\x80\xA6";
+    Word mark;
+    mark.pieces.push_back({kEllipsis, Color{}, 0});
+    measureWord(f, mark);
+    Color color{};
+    while (!line.words.empty() && line.visible + mark.width > room) {
+        Word last = std::move(line.words.back());
+        line.words.pop_back();
+        line.rebuild();
+        if (!last.pieces.empty()) color = last.pieces.back().color;
+        Word head = takeHead(f, last, room - line.width - mark.width, false);
+        if (!head.pieces.empty()) {
+            line.add(std::move(head));
+            break;
+        }
+    }
+    if (!line.words.empty() && !line.words.back().pieces.empty()) {
+        Piece& end = line.words.back().pieces.back();
+        color = end.color;
+        end.text.erase(end.text.find_last_not_of(' ') + 1);  // "word…", not "word …"
+        measureWord(f, line.words.back());
+        line.rebuild();
+    }
+    mark.pieces.back().color = color;
+    line.add(std::move(mark));
 }
 
 void blend(Pixels& into, const SDL_Surface* glyphs, int left, int top, Color color) {
@@ -214,44 +331,69 @@ void blend(Pixels& into, const SDL_Surface* glyphs, int left, int top, Color col
 
 TextPicture Fonts::render(const std::vector<TextRun>& runs, int fontSize, bool bold, HAlign align, int width) {
     TTF_Font* f = font(fontSize, bold);
-    width = std::max(1, width);
-    std::vector<std::vector<Word>> lines(1);
-    std::vector<int> lineWidths(1, 0);
-    for (Word& w : splitWords(f, runs)) {
-        const bool fits = lineWidths.back() + w.visibleWidth <= width || lines.back().empty();
-        if (w.breakBefore || !fits) {
+    width = std::clamp(width, 1, limits_.maxSide);
+    const int lineHeight = std::max(1, TTF_FontLineSkip(f));
+    // The picture must fit one texture and the byte budget: lines beyond are not laid out.
+    const long long rows = std::min<long long>(
+        limits_.maxSide, static_cast<long long>(limits_.maxBytes / (4 * static_cast<std::size_t>(width))));
+    const std::size_t maxLines = static_cast<std::size_t>(std::max<long long>(1, rows / lineHeight));
+    std::vector<Line> lines(1);
+    bool cut = false;
+    WordReader reader(f, runs);
+    while (auto next = reader.next()) {
+        Word w = std::move(*next);
+        for (;;) {
+            Line& line = lines.back();
+            const bool fits = line.width + w.visibleWidth <= width;
+            // A word that does not fit moves to the next line, unless it goes on a word cut
+            // while reading: that one is long, and is broken where the line ends.
+            if (w.breakBefore || (!fits && !line.words.empty() && !w.continues)) {
+                if (lines.size() == maxLines) {
+                    cut = true;
+                    break;
+                }
+                lines.emplace_back();
+                w.breakBefore = false;
+                continue;
+            }
+            if (fits) {
+                line.add(std::move(w));
+                break;
+            }
+            // Longer than the room left: as much as fits here, the rest on the next line.
+            Word head = takeHead(f, w, width - line.width, line.words.empty());
+            if (!head.pieces.empty()) line.add(std::move(head));
+            if (w.pieces.empty()) break;
+            if (lines.size() == maxLines) {
+                cut = true;
+                break;
+            }
             lines.emplace_back();
-            lineWidths.push_back(0);
         }
-        lineWidths.back() += w.width;
-        lines.back().push_back(std::move(w));
+        if (cut) break;
     }
-    std::vector<int> visibleWidths;
-    for (const auto& line : lines) {
-        int visible = 0, x = 0;
-        for (const Word& w : line) {
-            visible = x + w.visibleWidth;
-            x += w.width;
-        }
-        visibleWidths.push_back(visible);
-    }
-    // A word wider than the box stands alone on its line and overhangs the box, as
-    // evenly as the alignment allows, rather than being cut.
-    const int pictureWidth = std::max(width, *std::max_element(visibleWidths.begin(), visibleWidths.end()));
+    if (cut) endWithEllipsis(f, lines.back(), width);
+    int widest = 1;
+    for (const Line& line : lines) widest = std::max(widest, line.visible);
+    // A box narrower than one character: that character overhangs the box, as evenly as the
+    // alignment allows.
+    const int pictureWidth = std::min(limits_.maxSide, std::max(width, widest));
     TextPicture picture;
-    picture.lineHeight = TTF_FontLineSkip(f);
+    picture.lineHeight = lineHeight;
+    picture.cut = cut;
     picture.boxLeft = align == HAlign::Left     ? 0
                       : align == HAlign::Center ? (pictureWidth - width) / 2
                                                 : pictureWidth - width;
-    width = pictureWidth;
-    picture.pixels.width = width;
-    picture.pixels.height = picture.lineHeight * static_cast<int>(lines.size());
+    picture.pixels.width = pictureWidth;
+    picture.pixels.height = lineHeight * static_cast<int>(lines.size());
     picture.pixels.rgba.assign(static_cast<std::size_t>(picture.pixels.width) * picture.pixels.height * 4, 0);
     for (std::size_t l = 0; l < lines.size(); ++l) {
-        const int visible = visibleWidths[l];
-        int pen = align == HAlign::Left ? 0 : align == HAlign::Center ? (width - visible) / 2 : width - visible;
-        const int top = static_cast<int>(l) * picture.lineHeight;
-        for (const Word& w : lines[l]) {
+        const int visible = lines[l].visible;
+        int pen = align == HAlign::Left     ? 0
+                  : align == HAlign::Center ? (pictureWidth - visible) / 2
+                                            : pictureWidth - visible;
+        const int top = static_cast<int>(l) * lineHeight;
+        for (const Word& w : lines[l].words) {
             for (const Piece& p : w.pieces) {
                 if (p.text.find_first_not_of(' ') != std::string::npos) {
                     SDL_Surface* glyphs = TTF_RenderUTF8_Blended(f, p.text.c_str(), SDL_Color{255, 255, 255, 255});
