@@ -112,6 +112,10 @@ TEST(ClipSheet, BadFilesAreRefusedWithTheirReason) {
         {R"({"image": "x.png", "frames": [[0,0,1,1]], "sequences": [{"name": "a", "first": 0, "last": 1}]})",
          "sequence 0 must run forwards"},
         {R"({"image": "x.png", "frames": [[0,0,1,1]], "sequences": [{"name": "a"}]})", "sequence 0 must be"},
+        {R"({"image": "x.png", "fps": 1e300, "frames": [[0,0,1,1]]})", "\"fps\" must be above 0 and at most 1000"},
+        {R"({"image": "x.png", "frames": [[4294967296,0,1,1]]})", "frame 0 must be a whole number from"},
+        {R"({"image": "x.png", "frames": [[0,0,1,1]], "sequences": [{"name": "a", "first": 0, "last": 4294967296}]})",
+         "sequence 0 must be a whole number from"},
     };
     for (auto [text, reason] : cases) {
         try {
@@ -123,9 +127,14 @@ TEST(ClipSheet, BadFilesAreRefusedWithTheirReason) {
     }
 }
 
+// Edges are summed wide: x + width past int would otherwise wrap below the sheet's width.
 TEST(ClipSheet, AFrameOutsideItsSheetIsAnErrorWhenCut) {
-    const auto sheet = ClipSheet::parse("big.json", R"({"image": "x.png", "frames": [[0,0,2,2]]})", [](auto&) {
-        return std::make_shared<Texture>("x.png", Pixels{1, 1, {0, 0, 0, 0}});
-    });
-    EXPECT_THROW(sheet.cut(0), Error);
+    const auto sheet = ClipSheet::parse(
+        "big.json",
+        R"({"image": "x.png", "frames": [[0,0,2,2], [2147483647,0,1,1], [0,2147483647,1,1], [1,1,2147483647,1], [0,0,1,1]]})",
+        [](auto&) {
+            return std::make_shared<Texture>("x.png", Pixels{2, 1, std::vector<std::uint8_t>(8, 7)});
+        });
+    for (int frame = 0; frame < 4; ++frame) EXPECT_THROW(sheet.cut(frame), Error) << frame;
+    EXPECT_EQ(sheet.cut(4).rgba, (std::vector<std::uint8_t>{7, 7, 7, 7}));
 }

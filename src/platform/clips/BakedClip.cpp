@@ -1,8 +1,10 @@
 #include "platform/clips/BakedClip.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -18,8 +20,20 @@ using nlohmann::json;
 
 namespace {
 
+// Past this a clip would step thousands of frames in one of the app's frames.
+constexpr double kMaxFps = 1000;
+
 int wholeNumber(const json& value, const std::string& what) {
     if (!value.is_number_integer()) throw Error(what + " must be a whole number");
+    // Read wide first: a value past int would wrap into one that passes every check.
+    using Limits = std::numeric_limits<int>;
+    const bool fits = value.is_number_unsigned()
+                          ? value.get<std::uint64_t>() <= static_cast<std::uint64_t>(Limits::max())
+                          : value.get<std::int64_t>() >= Limits::min() && value.get<std::int64_t>() <= Limits::max();
+    if (!fits) {
+        throw Error(what + " must be a whole number from " + std::to_string(Limits::min()) + " to " +
+                    std::to_string(Limits::max()));
+    }
     return value.get<int>();
 }
 
@@ -34,7 +48,9 @@ ClipSheet ClipSheet::parse(const std::string& name, const std::string& text,
     if (!doc.contains("image") || !doc["image"].is_string()) throw Error(name + ": \"image\" must name the sheet");
     sheet.image = imageFor(doc["image"].get<std::string>());
     if (doc.contains("fps")) {
-        if (!doc["fps"].is_number() || doc["fps"].get<double>() <= 0) throw Error(name + ": \"fps\" must be above 0");
+        if (!doc["fps"].is_number() || !(doc["fps"].get<double>() > 0 && doc["fps"].get<double>() <= kMaxFps)) {
+            throw Error(name + ": \"fps\" must be above 0 and at most " + std::to_string(static_cast<int>(kMaxFps)));
+        }
         sheet.fps = doc["fps"].get<double>();
     }
     if (!doc.contains("frames") || !doc["frames"].is_array() || doc["frames"].empty()) {
@@ -86,7 +102,10 @@ const ClipSheet::Range& ClipSheet::sequence(const std::string& sequenceName) con
 Pixels ClipSheet::cut(int index) const {
     const Rect& r = at(frames, index, "the frames of clip " + name);
     const Pixels& sheet = image->pixels();
-    if (r.x + r.width > sheet.width || r.y + r.height > sheet.height) {
+    const auto wide = [](int v) { return static_cast<std::int64_t>(v); };
+    const bool sheetWhole = sheet.width >= 0 && sheet.height >= 0 &&
+                            sheet.rgba.size() >= static_cast<std::size_t>(sheet.width) * sheet.height * 4;
+    if (!sheetWhole || wide(r.x) + r.width > sheet.width || wide(r.y) + r.height > sheet.height) {
         throw Error("clip " + name + ": frame " + std::to_string(index) + " lies outside its " +
                     std::to_string(sheet.width) + "x" + std::to_string(sheet.height) + " sheet");
     }
