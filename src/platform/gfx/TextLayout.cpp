@@ -55,9 +55,12 @@ std::vector<TextRun> parseRichText(std::string_view text, Color base) {
     };
     constexpr std::string_view open = "<color=";
     constexpr std::string_view close = "</color>";
+    // The longest value a tag can hold ("#RRGGBBAA" in quotes): the '>' is looked for no
+    // further, so text full of unclosed tags costs no more than any other.
+    constexpr std::size_t longestValue = 11;
     for (std::size_t i = 0; i < text.size();) {
         if (text.compare(i, open.size(), open) == 0) {
-            const std::size_t end = text.find('>', i);
+            const std::size_t end = text.substr(0, i + open.size() + longestValue + 1).find('>', i);
             if (end != std::string_view::npos) {
                 std::string_view value = text.substr(i + open.size(), end - i - open.size());
                 if (value.size() > 2 && value.front() == '"' && value.back() == '"')
