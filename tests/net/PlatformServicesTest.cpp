@@ -14,6 +14,7 @@
 #include "platform/core/Error.h"
 #include "platform/net/Reachability.h"
 #include "platform/net/WebResults.h"
+#include "platform/system/RecordingUrlOpener.h"
 #include "platform/system/SpawnUrlOpener.h"
 
 using namespace velmora;
@@ -103,12 +104,24 @@ TEST_F(SpawnUrlOpenerTest, HandsTheAddressOverAsOneArgumentWithoutAShellAndWitho
     EXPECT_EQ(opener.running(), 0u);  // reaped without blocking
 }
 
-TEST_F(SpawnUrlOpenerTest, RefusesATextTheHandlerWouldReadAsAnOption) {
-    SpawnUrlOpener opener({script.string()});
-    EXPECT_THROW(opener.open("--manual"), Error);
-    EXPECT_THROW(opener.open(""), Error);
-    EXPECT_EQ(opener.running(), 0u);
+// Addresses also come from downloaded articles: only the schemes the app means to open
+// reach a handler, and the runner's recording opener keeps the same rules.
+TEST_F(SpawnUrlOpenerTest, HandsOverOnlyTheSchemesTheAppOpensAndRefusesTheRestAsTheRecorderDoes) {
+    const char* opened[] = {"https://x.test/",    "HTTP://x.test/",        "mailto:a@b.test",
+                            "tel://441632960000", "market://details?id=x", "itms-apps://apps.test/app/id1"};
+    const char* refused[] = {
+        "file:///etc/passwd", "javascript:alert(1)", "data:text/html,<b>x</b>", "--manual", "-e", "--help", "",
+        "x.test/page",        "smb://host/share",    " https://x.test/"};
+    SpawnUrlOpener spawner({script.string()});
+    RecordingUrlOpener recorder;
+    for (const char* url : refused) {
+        EXPECT_THROW(spawner.open(url), Error) << url;
+        EXPECT_THROW(recorder.open(url), Error) << url;
+    }
+    EXPECT_EQ(spawner.running(), 0u);
     EXPECT_FALSE(std::filesystem::exists(folder / "args"));
+    for (const char* url : opened) recorder.open(url);
+    EXPECT_THAT(recorder.opened, ::testing::ElementsAreArray(opened));
 }
 
 TEST_F(SpawnUrlOpenerTest, AMissingCommandIsAnError) {

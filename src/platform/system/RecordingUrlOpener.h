@@ -1,5 +1,6 @@
 #pragma once
-// Opens nothing: keeps each address and tells an observer (tests, the runner's "url:" lines).
+// Opens nothing: keeps each address it would hand over and tells an observer (tests, the
+// runner's "url:" lines). It refuses what the system's opener refuses.
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,11 +14,13 @@ public:
     using Observer = std::function<void(const std::string& url)>;
     explicit RecordingUrlOpener(Observer observer = {}) : observer_(std::move(observer)) {}
 
-    void open(const std::string& url) override {
+    std::vector<std::string> opened;
+
+protected:
+    void launch(const std::string& url) override {
         opened.push_back(url);
         if (observer_) observer_(url);
     }
-    std::vector<std::string> opened;
 
 private:
     Observer observer_;

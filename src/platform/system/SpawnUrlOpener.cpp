@@ -14,10 +14,9 @@ namespace velmora {
 
 SpawnUrlOpener::~SpawnUrlOpener() { reap(); }
 
-void SpawnUrlOpener::open(const std::string& url) {
+void SpawnUrlOpener::launch(const std::string& url) {
     reap();
-    // An address never starts with '-'; the handler would read one that does as an option.
-    if (url.empty() || url.front() == '-') throw Error("not an address to open: \"" + url.substr(0, 40) + "\"");
+    // The address starts with its scheme, never with '-': the handler reads no option in it.
     std::string command = options_.command;
     std::string argument = url;
     char* argv[] = {command.data(), argument.data(), nullptr};

@@ -22,10 +22,12 @@ public:
     SpawnUrlOpener(const SpawnUrlOpener&) = delete;
     SpawnUrlOpener& operator=(const SpawnUrlOpener&) = delete;
 
-    // An Error when the command cannot be started.
-    void open(const std::string& url) override;
     // Handlers started and not yet seen to exit.
     [[nodiscard]] std::size_t running();
+
+protected:
+    // An Error when the command cannot be started.
+    void launch(const std::string& url) override;
 
 private:
     void reap();

@@ -8,7 +8,14 @@ namespace velmora {
 class UrlOpener {
 public:
     virtual ~UrlOpener() = default;
-    virtual void open(const std::string& url) = 0;
+    // Hands over web pages, mail and telephone links and app-store pages (http, https,
+    // mailto, tel, market, itms-apps, itms-appss); any other address is an Error naming it,
+    // since addresses also come from downloaded files and a handler opens local files and
+    // scripts as readily as pages.
+    void open(const std::string& url);
+
+protected:
+    virtual void launch(const std::string& url) = 0;
 };
 
 }  // namespace velmora
