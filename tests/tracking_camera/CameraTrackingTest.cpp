@@ -97,9 +97,10 @@ protected:
     }
 
     // Plays the clip through the backend as the app would, polling until it has ended.
-    static std::vector<TargetObservation> play(CameraTrackerBackend& backend,
-                                               const std::vector<ImageTarget*>& targets) {
-        backend.setTargets({targets.begin(), targets.end()});
+    static std::vector<TargetObservation> play(CameraTrackerBackend& backend, const std::vector<ImageTarget*>& targets,
+                                               std::vector<std::string>* leftOut = nullptr) {
+        const auto lines = backend.setTargets({targets.begin(), targets.end()});
+        if (leftOut != nullptr) *leftOut = lines;
         std::vector<TargetObservation> seen;
         while (!backend.finished()) {
             backend.poll(seen);
@@ -251,18 +252,25 @@ TEST_F(CameraTracking, SaysWhatIsWrongWithACameraOrFile) {
             EXPECT_EQ(std::string(e.what()), c.says);
         }
     }
+}
 
+// One unreadable reference picture leaves its own target out, with one line, and the
+// others are still found.
+TEST_F(CameraTracking, AnUnreadableTargetPictureLeavesOnlyThatTargetOut) {
     CameraTrackerBackend backend(fileOptions((kWork / "covered.avi").string()));
     ImageTarget broken;
     broken.targetName = "Broken";
     broken.image = (kWork / "no-such-picture.jpg").string();
-    try {
-        backend.setTargets({&broken});
-        ADD_FAILURE() << "accepted a missing reference picture";
-    } catch (const Error& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "cannot read the reference picture of target Broken: " + (kWork / "no-such-picture.jpg").string());
-    }
+    ImageTarget lid;
+    lid.targetName = "Lid";
+    lid.image = (kWork / "lid.png").string();
+    std::vector<std::string> leftOut;
+    const auto seen = play(backend, {&broken, &lid}, &leftOut);
+    EXPECT_EQ(leftOut, std::vector<std::string>{"cannot read the reference picture of target Broken: " +
+                                                (kWork / "no-such-picture.jpg").string() +
+                                                "; it is left out of image tracking"});
+    EXPECT_EQ(statusesOf(seen, "Lid").front(), TrackingStatus::Detected);
+    EXPECT_TRUE(statusesOf(seen, "Broken").empty());
 }
 
 TEST(CameraInput, ADeviceThatIsNotACameraIsRefusedByTheCameraInput) {

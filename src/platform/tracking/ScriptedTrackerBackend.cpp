@@ -13,9 +13,10 @@ void ScriptedTrackerBackend::set(const std::string& targetName, TrackingStatus s
     pending_.push_back({targetName, status, pose});
 }
 
-void ScriptedTrackerBackend::setTargets(const std::vector<const ImageTarget*>& targets) {
+std::vector<std::string> ScriptedTrackerBackend::setTargets(const std::vector<const ImageTarget*>& targets) {
     targetNames_.clear();
     for (const ImageTarget* t : targets) targetNames_.push_back(t->targetName);
+    return {};
 }
 
 void ScriptedTrackerBackend::poll(std::vector<TargetObservation>& observations) {

@@ -19,7 +19,7 @@ public:
     // The names of the current scene's targets, as the tracker last handed them over.
     [[nodiscard]] const std::vector<std::string>& targetNames() const { return targetNames_; }
 
-    void setTargets(const std::vector<const ImageTarget*>& targets) override;
+    std::vector<std::string> setTargets(const std::vector<const ImageTarget*>& targets) override;
     void poll(std::vector<TargetObservation>& observations) override;
 
 private:

@@ -23,7 +23,9 @@ void Tracker::feed() {
     if (knownLoad_ != engine_.scenes().loadCount()) {
         knownLoad_ = engine_.scenes().loadCount();
         targets_ = targetsOf(engine_.scenes().current());
-        backend_.setTargets({targets_.begin(), targets_.end()});
+        for (const std::string& line : backend_.setTargets({targets_.begin(), targets_.end()})) {
+            engine_.log().write(line);
+        }
     }
     observations_.clear();
     backend_.poll(observations_);

@@ -22,8 +22,9 @@ class TrackerBackend {
 public:
     virtual ~TrackerBackend() = default;
     // The targets the current scene holds, with their reference pictures: called after
-    // each scene load, before the first poll.
-    virtual void setTargets(const std::vector<const ImageTarget*>& targets) = 0;
+    // each scene load, before the first poll. Returns one line for each target left out
+    // (an unreadable picture), so one bad target never stops the others.
+    virtual std::vector<std::string> setTargets(const std::vector<const ImageTarget*>& targets) = 0;
     // Appends what changed since the last poll (status or pose) for each target.
     virtual void poll(std::vector<TargetObservation>& observations) = 0;
 };

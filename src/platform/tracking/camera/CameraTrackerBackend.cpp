@@ -61,7 +61,7 @@ CameraTrackerBackend::~CameraTrackerBackend() {
     if (worker_.joinable()) worker_.join();
 }
 
-void CameraTrackerBackend::setTargets(const std::vector<const ImageTarget*>& targets) {
+std::vector<std::string> CameraTrackerBackend::setTargets(const std::vector<const ImageTarget*>& targets) {
     std::vector<TargetSpec> specs;
     for (const ImageTarget* t : targets) {
         std::filesystem::path picture(t->image);
@@ -70,7 +70,7 @@ void CameraTrackerBackend::setTargets(const std::vector<const ImageTarget*>& tar
         specs.push_back({t->targetName, picture.string(), t->width});
     }
     auto tracker = std::make_unique<TargetTracker>(options_.tracking);
-    tracker->setTargets(specs);
+    std::vector<std::string> leftOut = tracker->setTargets(specs);
     {
         std::lock_guard lock(mutex_);
         pendingTracker_ = std::move(tracker);
@@ -78,6 +78,7 @@ void CameraTrackerBackend::setTargets(const std::vector<const ImageTarget*>& tar
         changes_.clear();
     }
     if (!worker_.joinable()) worker_ = std::thread([this] { run(); });
+    return leftOut;
 }
 
 void CameraTrackerBackend::poll(std::vector<TargetObservation>& observations) {

@@ -34,8 +34,9 @@ public:
     CameraTrackerBackend(const CameraTrackerBackend&) = delete;
     CameraTrackerBackend& operator=(const CameraTrackerBackend&) = delete;
 
-    // Reads the reference pictures (throws Error for a bad one); frames flow from the first call.
-    void setTargets(const std::vector<const ImageTarget*>& targets) override;
+    // Reads the reference pictures, leaving out (with a line) each that cannot serve;
+    // frames flow from the first call.
+    std::vector<std::string> setTargets(const std::vector<const ImageTarget*>& targets) override;
     // Hands over queued changes; rethrows, once, a failure of the worker (a camera unplugged).
     void poll(std::vector<TargetObservation>& observations) override;
 

@@ -69,15 +69,22 @@ cv::Matx33d CameraIntrinsics::matrix(cv::Size frame) const {
 
 TargetTracker::TargetTracker(TrackerOptions options) : options_(options), recognizer_(options.recognizer) {}
 
-void TargetTracker::setTargets(const std::vector<TargetSpec>& targets) {
+std::vector<std::string> TargetTracker::setTargets(const std::vector<TargetSpec>& targets) {
     TargetRecognizer fresh(options_.recognizer);
     std::vector<Track> tracks;
+    std::vector<std::string> leftOut;
     for (const TargetSpec& target : targets) {
-        fresh.addFile(target.name, target.picture);
+        try {
+            fresh.addFile(target.name, target.picture);
+        } catch (const Error& e) {
+            leftOut.push_back(std::string(e.what()) + "; it is left out of image tracking");
+            continue;
+        }
         tracks.emplace_back().widthMetres = target.widthMetres;
     }
     recognizer_ = std::move(fresh);
     tracks_ = std::move(tracks);
+    return leftOut;
 }
 
 void TargetTracker::addTarget(const std::string& name, const cv::Mat& gray, double widthMetres) {

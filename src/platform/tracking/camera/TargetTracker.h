@@ -60,8 +60,9 @@ class TargetTracker {
 public:
     explicit TargetTracker(TrackerOptions options = {});
 
-    // Throws Error when a picture cannot be read or has too few features.
-    void setTargets(const std::vector<TargetSpec>& targets);
+    // Leaves out each target whose picture cannot be read or has too few features, and
+    // returns one line for each.
+    std::vector<std::string> setTargets(const std::vector<TargetSpec>& targets);
     // Adds a target from a grey picture already in memory.
     void addTarget(const std::string& name, const cv::Mat& gray, double widthMetres = 0.1);
 
