@@ -53,7 +53,8 @@ std::unique_ptr<AudioOutput> makeAudio(App::Mode mode, Engine& engine) {
 
 std::unique_ptr<Stats> makeStats(App::Mode mode, const Settings& settings, const Observers& observers) {
     const std::string& collector = settings.text("stats.collector_url");
-    if (mode == App::Mode::Window && !collector.empty()) return std::make_unique<CollectorStats>(CollectorOptions{collector});
+    if (mode == App::Mode::Window && !collector.empty())
+        return std::make_unique<CollectorStats>(CollectorOptions{collector});
     return std::make_unique<TranscriptStats>(observers.statRecorded);
 }
 
@@ -61,8 +62,10 @@ std::unique_ptr<Stats> makeStats(App::Mode mode, const Settings& settings, const
 std::unique_ptr<Mailer> makeMailer(App::Mode mode, const Settings& settings, Engine& engine,
                                    const Observers& observers) {
     if (mode == App::Mode::Window) {
-        return std::make_unique<SmtpMailer>(
+        auto smtp = std::make_unique<SmtpMailer>(
             smtpOptionsFrom(settings, [&engine](std::string_view line) { engine.log().write(line); }));
+        engine.addFrameService(Engine::Phase::Async, [mailer = smtp.get()] { mailer->poll(); });
+        return smtp;
     }
     auto recording = std::make_unique<RecordingMailer>();
     if (observers.mailSent) {
@@ -111,8 +114,8 @@ Platform::Platform(App& app, App::Mode mode, const Observers& observers) : backe
         b.camera = std::make_unique<CameraTrackerBackend>(
             cameraTrackerOptionsFrom(app.settings(), options.camera, options.cameraFile, app.dataDir()));
     }
-    b.tracker = std::make_unique<Tracker>(engine, b.camera ? static_cast<TrackerBackend&>(*b.camera)
-                                                           : static_cast<TrackerBackend&>(b.scriptedTracker));
+    b.tracker = std::make_unique<Tracker>(
+        engine, b.camera ? static_cast<TrackerBackend&>(*b.camera) : static_cast<TrackerBackend&>(b.scriptedTracker));
     engine.addFrameService(Engine::Phase::Feed, [tracker = b.tracker.get()] { tracker->feed(); });
 }
 
@@ -120,9 +123,7 @@ Platform::~Platform() = default;
 
 void Platform::setReachability(const std::string& mode) { backends_->network->setMode(mode); }
 
-TexturePtr Platform::cameraPicture() const {
-    return backends_->camera ? backends_->camera->background() : nullptr;
-}
+TexturePtr Platform::cameraPicture() const { return backends_->camera ? backends_->camera->background() : nullptr; }
 
 void Platform::reportTracking(const std::string& targetName, int status) {
     if (backends_->camera) throw Error("track " + targetName + ": the camera reports the targets in this run");

@@ -2,7 +2,7 @@
 
 #include "config/Settings.h"
 #include "platform/core/Engine.h"
-#include "platform/mail/Mailer.h"
+#include "platform/core/Error.h"
 
 namespace velmora {
 
@@ -39,6 +39,8 @@ constexpr Verdict verdicts[] = {
     {"<color=#ff0000ff>Email is missing! Name is Missing! Message is missing!</color>", false},
 };
 
+constexpr const char* kThanks = "<color=#008000ff>Thanks for the message!</color>";
+constexpr const char* kSending = "<color=#1f3a5fff>Sending your message\xE2\x80\xA6</color>";
 constexpr const char* kNotSent = "<color=#ff0000ff>Sorry, the message could not be sent. Please try again.</color>";
 
 const Verdict& verdictFor(const std::string& name, const std::string& email, const std::string& message) {
@@ -103,19 +105,13 @@ void FormSubmit::SubmitDetails() {
     name.missing = status.find("Name is") != std::string_view::npos;
     email.missing = status.find("Email is") != std::string_view::npos;
     message.missing = status.find("Message is") != std::string_view::npos;
-    need(InfoMessage, "InfoMessage").text = verdict.status;
+    Text& info = need(InfoMessage, "InfoMessage");
+    info.text = verdict.status;
     if (!verdict.send) return;
-    // One enquiry per load of the scene: a disabled button takes no further presses.
+    // One enquiry at a time: a disabled button takes no further presses.
     need(buttonSend, "buttonSend").interactable = false;
-    try {
-        GenerateEmail();
-    } catch (const std::exception&) {
-        // An enquiry that did not go out is not thanked for: the visitor is told and may
-        // send it again. The engine still writes the one error line.
-        InfoMessage->text = kNotSent;
-        buttonSend->interactable = true;
-        throw;
-    }
+    info.text = kSending;
+    GenerateEmail();
 }
 
 void FormSubmit::GenerateEmail() {
@@ -126,8 +122,34 @@ void FormSubmit::GenerateEmail() {
     mail.subject = "BUSINESS ENQUIRY (via Velmora Design app)";
     mail.htmlBody = "Name: " + escapeHtml(NameInput->text) + "<br />Email: " + escapeHtml(EmailInput->text) +
                     "<br />Message: " + withLineBreaks(escapeHtml(MessageInput->text));
-    // Returns once the server has taken the mail; a failure throws past "success".
-    service<Mailer>().send(mail);
+    try {
+        sending_ = service<Mailer>().send(mail);
+    } catch (const std::exception&) {
+        InfoMessage->text = kNotSent;
+        buttonSend->interactable = true;
+        throw;
+    }
+    awaitOutcome();
+}
+
+void FormSubmit::onEnable() {
+    if (sending_ && !isRunning(finisher_)) awaitOutcome();
+}
+
+void FormSubmit::awaitOutcome() { finisher_ = startSequence(finishSending(), "SubmitDetails"); }
+
+Sequence FormSubmit::finishSending() {
+    if (!sending_->isDone()) co_await sending_;
+    const MailSendingHandle done = std::exchange(sending_, nullptr);
+    if (!done->succeeded()) {
+        // An enquiry that did not go out is not thanked for: the visitor is told and may
+        // send it again. The engine writes the one error line.
+        need(InfoMessage, "InfoMessage").text = kNotSent;
+        need(buttonSend, "buttonSend").interactable = true;
+        throw Error(done->failure());
+    }
+    // One enquiry per load of the scene: the button stays disabled.
+    need(InfoMessage, "InfoMessage").text = kThanks;
     log("success");
 }
 

@@ -3,7 +3,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "contact/ContactComponents.h"
 #include "contact/FormSubmit.h"
@@ -27,6 +29,8 @@ const std::string kSender = "no-reply@velmora-design.example";
 const std::string kMailbox = "enquiries@velmora-design.example";
 const std::string kPassword = "correct horse battery";
 const std::string kThanks = "<color=#008000ff>Thanks for the message!</color>";
+const std::string kSending = "<color=#1f3a5fff>Sending your message\xE2\x80\xA6</color>";
+const std::string kNotSent = "<color=#ff0000ff>Sorry, the message could not be sent. Please try again.</color>";
 
 // The contact form as the menu scene holds it: the fragment file under the panel path the
 // menu gives it, with the app's [mail] settings, and whatever mail backend a test hands in.
@@ -40,7 +44,7 @@ struct Form {
     std::vector<std::string> log;
     FormSubmit* form = nullptr;
 
-    explicit Form(Mailer& mailer, int port = 587, const std::string& caFile = "") {
+    explicit Form(Mailer& mailer, int port = 587, const std::string& caFile = "", int timeoutSeconds = 10) {
         registerUiComponents(registry);
         registerContactComponents(registry);
         declareMailSettings(schema);
@@ -49,7 +53,7 @@ struct Form {
             << "[mail]\nserver = \"localhost\"\nport = " << port << "\nsender = \"" << kSender
             << "\"\nenquiry_mailbox = \"" << kMailbox
             << "\"\npassword_env = \"VELMORA_TEST_MAIL_PASSWORD\"\nallow_readable_password_file = false\n"
-               "timeout_seconds = 10\ntrace = true\n"
+            << "timeout_seconds = " << timeoutSeconds << "\ntrace = true\n"
             << (caFile.empty() ? "" : "ca_file = \"" + caFile + "\"\n");
         settings = Settings::load(schema, file.string(), {}, VELMORA_SOURCE_DIR);
         engine.services().provide<Settings>(settings);
@@ -72,6 +76,18 @@ struct Form {
         form->MessageInput->text = message;
     }
     bool pressSend() { return form->buttonSend->press(); }
+    // Frames on the fixed clock, each a millisecond apart in real time, while the status
+    // line reads `status`, for at most `limit`; how many ran.
+    int framesWhileStatusIs(const std::string& status, std::chrono::seconds limit) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        int frames = 0;
+        while (this->status() == status && std::chrono::steady_clock::now() < end) {
+            engine.step(1.0 / 60);
+            ++frames;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return frames;
+    }
     [[nodiscard]] const std::string& status() const { return form->InfoMessage->text; }
 };
 
@@ -158,7 +174,7 @@ TEST(ContactForm, FailedSendLogsOneErrorSaysSoAndLetsTheVisitorTryAgain) {
     f.pressSend();
 
     EXPECT_THAT(f.log, ElementsAre("FormSubmit.SubmitDetails failed: the mail server is not reachable"));
-    EXPECT_EQ(f.status(), "<color=#ff0000ff>Sorry, the message could not be sent. Please try again.</color>");
+    EXPECT_EQ(f.status(), kNotSent);
     EXPECT_TRUE(f.form->buttonSend->interactable);
 
     mailer.failure.reset();
@@ -166,6 +182,33 @@ TEST(ContactForm, FailedSendLogsOneErrorSaysSoAndLetsTheVisitorTryAgain) {
     EXPECT_EQ(mailer.sent.size(), 1u);
     EXPECT_EQ(f.status(), kThanks);
     EXPECT_FALSE(f.form->buttonSend->interactable);
+}
+
+// While the mail is on its way the status line says so and the button takes no presses;
+// a form hidden meanwhile takes the outcome up when it is shown again.
+TEST(ContactForm, WhileTheMailIsOnItsWayTheStatusSaysSoAndTheOutcomeFollows) {
+    RecordingMailer mailer;
+    mailer.hold = true;
+    Form f(mailer);
+    f.type("Ada", "ada@velmora.example", "Hello");
+
+    ASSERT_TRUE(f.pressSend());
+    EXPECT_EQ(f.status(), kSending);
+    EXPECT_FALSE(f.form->buttonSend->interactable);
+    EXPECT_FALSE(f.pressSend());
+    f.engine.step(1.0 / 60);
+    EXPECT_EQ(f.status(), kSending);
+
+    SceneObject& panel = f.form->object();
+    panel.setActive(false);
+    mailer.finishHeld();
+    f.engine.step(1.0 / 60);
+    panel.setActive(true);
+    f.engine.step(1.0 / 60);
+    EXPECT_EQ(f.status(), kThanks);
+    EXPECT_THAT(f.log, ElementsAre("success"));
+    EXPECT_FALSE(f.form->buttonSend->interactable);
+    EXPECT_EQ(mailer.sent.size(), 1u);
 }
 
 namespace {
@@ -186,9 +229,12 @@ void sendThroughRealServer(int port) {
     Form f(placeholder, server.port(), certs.trustedCa);
     SmtpMailer mailer(smtpOptionsFrom(f.settings, [&f](std::string_view line) { f.engine.log().write(line); }));
     f.engine.services().provide<Mailer>(mailer);
+    f.engine.addFrameService(Engine::Phase::Async, [&mailer] { mailer.poll(); });
     f.type("Zo\xc3\xab <Lee>", "zoe@example.org", "A lone dot follows\n.\nand the end");
 
     f.pressSend();
+    f.framesWhileStatusIs(kSending, std::chrono::seconds(20));
+    EXPECT_EQ(f.status(), kThanks);
 
     const auto messages = server.messages();
     ASSERT_EQ(messages.size(), 1u);
@@ -205,6 +251,34 @@ void sendThroughRealServer(int port) {
 }  // namespace
 
 TEST(ContactFormOverSmtp, DeliversTheEnquiry) { sendThroughRealServer(0); }
+
+// A server that takes the connection and never answers: the frames go on throughout, the
+// status line says the mail is on its way, then, after the timeout, that it was not sent.
+TEST(ContactFormOverSmtp, ASilentServerNeverHoldsUpTheFrames) {
+    SmtpServer::Options silent;
+    silent.mode = "silent";
+    silent.certificate = Certificates::get().good;
+    SmtpServer server(silent);
+    setenv("VELMORA_TEST_MAIL_PASSWORD", kPassword.c_str(), 1);
+    RecordingMailer placeholder;
+    Form f(placeholder, server.port(), Certificates::get().trustedCa, 1);
+    SmtpMailer mailer(smtpOptionsFrom(f.settings, {}));
+    f.engine.services().provide<Mailer>(mailer);
+    f.engine.addFrameService(Engine::Phase::Async, [&mailer] { mailer.poll(); });
+    f.type("Ada", "ada@velmora.example", "Hello");
+
+    f.pressSend();
+    EXPECT_EQ(f.status(), kSending);
+    const int frames = f.framesWhileStatusIs(kSending, std::chrono::seconds(20));
+
+    // A second of frames a millisecond apart: hundreds on any machine; a blocked loop, one.
+    EXPECT_GT(frames, 50);
+    EXPECT_EQ(f.status(), kNotSent);
+    EXPECT_TRUE(f.form->buttonSend->interactable);
+    ASSERT_EQ(f.log.size(), 1u);
+    EXPECT_THAT(f.log[0], HasSubstr("FormSubmit.SubmitDetails failed: sending the mail to " + kMailbox));
+    EXPECT_THAT(f.log[0], HasSubstr("(curl error 28)"));
+}
 
 // The real port needs no privileges inside a user and network namespace of its own: the
 // test runs itself again in one, with the server beside it.

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
+#include <chrono>
+#include <thread>
+
 #include "fixtures/smtp/SmtpServer.h"
 #include "platform/core/Error.h"
 #include "platform/mail/SmtpMailer.h"
@@ -28,6 +31,17 @@ std::string base64(const std::string& bytes) {
 // The password as it could leak: plain, base64 alone (LOGIN), and the PLAIN login blob.
 std::vector<std::string> secretForms() {
     return {kPassword, base64(kPassword), base64(std::string(1, '\0') + kSender + '\0' + kPassword)};
+}
+
+// Sends and polls as the frame loop would, until the outcome is handed back; a failed send
+// becomes an Error saying why.
+void sendAndWait(SmtpMailer&& mailer, const MailMessage& message) {
+    const MailSendingHandle sending = mailer.send(message);
+    while (!sending->isDone()) {
+        mailer.poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (!sending->succeeded()) throw Error(sending->failure());
 }
 
 struct Mail : ::testing::Test {
@@ -78,7 +92,7 @@ TEST_P(Delivery, ServerTakesTheMessageAsComposedAfterStarttlsAndLogin) {
     const std::string body = "Name: Zo\xc3\xab<br />Email: zoe@example.org<br />Message: " + std::string(3000, 'x') +
                              "\n.\nline after a lone dot \xe2\x82\xac";
 
-    SmtpMailer(optionsFor(server.port())).send(enquiry(body));
+    sendAndWait(SmtpMailer(optionsFor(server.port())), enquiry(body));
 
     const auto messages = server.messages();
     ASSERT_EQ(messages.size(), 1u);
@@ -157,7 +171,7 @@ TEST_P(Failure, EndsWithAnErrorSayingWhyAndNeverShowsThePassword) {
 
     std::string error = "(no error)";
     try {
-        SmtpMailer(options).send(enquiry("Name: A<br />Email: a@b.c<br />Message: hi"));
+        sendAndWait(SmtpMailer(options), enquiry("Name: A<br />Email: a@b.c<br />Message: hi"));
     } catch (const Error& e) {
         error = e.what();
     }
@@ -198,7 +212,7 @@ TEST_F(Mail, AddressesWithControlCharactersAreRefusedBeforeConnecting) {
         EXPECT_THROW(
             {
                 try {
-                    SmtpMailer(optionsFor(server.port())).send(mail);
+                    sendAndWait(SmtpMailer(optionsFor(server.port())), mail);
                 } catch (const Error& e) {
                     EXPECT_THAT(e.what(), HasSubstr("control character"));
                     throw;

@@ -1,7 +1,15 @@
 #pragma once
-// Sends one e-mail and returns when the server has taken it; a failed send throws an
-// Error saying why (never with the password in it).
+// Sends one e-mail as asynchronous work, the way a web request is fetched: send() hands
+// the mail over and returns at once; a timed sequence waits for the sending, which the
+// backend finishes on the main thread in the frame's asynchronous phase:
+//   auto sending = service<Mailer>().send(mail);
+//   co_await sending;
+//   if (!sending->succeeded()) ... sending->failure() ...
+// A test backend may finish it inside send().
+#include <memory>
 #include <string>
+
+#include "platform/core/AsyncOperation.h"
 
 namespace velmora {
 
@@ -12,10 +20,29 @@ struct MailMessage {
     std::string htmlBody;  // UTF-8
 };
 
+class MailSending : public AsyncOperation {
+public:
+    [[nodiscard]] bool succeeded() const { return isDone() && failure_.empty(); }
+    // Why the send failed, never with the password in it; empty while running or on success.
+    [[nodiscard]] const std::string& failure() const { return failure_; }
+
+    // Backends, on the main thread: the server took the mail (no failure) or it failed.
+    void complete(std::string failure = {}) {
+        failure_ = std::move(failure);
+        finish();
+    }
+
+private:
+    std::string failure_;
+};
+
+using MailSendingHandle = std::shared_ptr<MailSending>;
+
 class Mailer {
 public:
     virtual ~Mailer() = default;
-    virtual void send(const MailMessage& message) = 0;
+    // A mail that cannot be sent at all (see checkAddresses) throws an Error at once.
+    virtual MailSendingHandle send(const MailMessage& message) = 0;
 };
 
 // An Error when From or To holds a control character: such an address would add commands

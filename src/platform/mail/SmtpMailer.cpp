@@ -139,44 +139,47 @@ std::string composeMessage(const MailMessage& message, std::string_view date, st
     return text;
 }
 
-SmtpMailer::SmtpMailer(SmtpOptions options) : options_(std::move(options)) {}
+namespace {
 
-void SmtpMailer::send(const MailMessage& message) {
-    checkAddresses(message);
-    if (options_.port < 1 || options_.port > 65535) {
-        throw Error("the mail server's port " + std::to_string(options_.port) + " is not a port number");
-    }
-    if (options_.password.empty()) throw Error("no password is set for the sender account " + options_.sender);
+int onProgress(void* stopping, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<std::atomic<bool>*>(stopping)->load() ? 1 : 0;  // non-zero aborts the transfer
+}
 
+// The whole conversation for one mail, on the mail thread; throws an Error saying why it failed.
+void deliver(const SmtpOptions& options, const MailMessage& message, const std::function<void(std::string_view)>& trace,
+             std::atomic<bool>& stopping) {
     std::unique_ptr<CURL, CurlCleanup> curl(curl_easy_init());
     if (!curl) throw Error("the mail client could not be started");
     CURL* h = curl.get();
 
-    const std::string url = "smtp://" + options_.host + ":" + std::to_string(options_.port);
+    const std::string url = "smtp://" + options.host + ":" + std::to_string(options.port);
     const std::string from = "<" + message.from + ">";
     std::unique_ptr<curl_slist, ListCleanup> recipients(curl_slist_append(nullptr, ("<" + message.to + ">").c_str()));
     const std::string text = composeMessage(message, mailDate(), messageId(message.from));
     Upload upload{text};
-    Tracer tracer(options_.trace);
+    Tracer tracer(trace);
     char reason[CURL_ERROR_SIZE] = {};
 
     curl_easy_setopt(h, CURLOPT_URL, url.c_str());
     curl_easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!options_.caFile.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, options_.caFile.c_str());
-    curl_easy_setopt(h, CURLOPT_USERNAME, options_.sender.c_str());
-    curl_easy_setopt(h, CURLOPT_PASSWORD, options_.password.c_str());
+    if (!options.caFile.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, options.caFile.c_str());
+    curl_easy_setopt(h, CURLOPT_USERNAME, options.sender.c_str());
+    curl_easy_setopt(h, CURLOPT_PASSWORD, options.password.c_str());
     curl_easy_setopt(h, CURLOPT_MAIL_FROM, from.c_str());
     curl_easy_setopt(h, CURLOPT_MAIL_RCPT, recipients.get());
     curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(h, CURLOPT_READFUNCTION, onRead);
     curl_easy_setopt(h, CURLOPT_READDATA, &upload);
     curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(text.size()));
-    curl_easy_setopt(h, CURLOPT_TIMEOUT, options_.timeoutSeconds);
+    curl_easy_setopt(h, CURLOPT_TIMEOUT, options.timeoutSeconds);
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, reason);
-    if (options_.trace) {
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &stopping);
+    if (trace) {
         // Only through the callback: curl's own verbose output shows the login data.
         curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, onDebug);
         curl_easy_setopt(h, CURLOPT_DEBUGDATA, &tracer);
@@ -187,9 +190,76 @@ void SmtpMailer::send(const MailMessage& message) {
     if (result != CURLE_OK) {
         std::string why = reason[0] != '\0' ? reason : curl_easy_strerror(result);
         while (!why.empty() && (why.back() == '\n' || why.back() == '\r')) why.pop_back();
-        throw Error("sending the mail to " + message.to + " through " + options_.host + ":" +
-                    std::to_string(options_.port) + " failed: " + why + " (curl error " +
+        throw Error("sending the mail to " + message.to + " through " + options.host + ":" +
+                    std::to_string(options.port) + " failed: " + why + " (curl error " +
                     std::to_string(static_cast<int>(result)) + ")");
+    }
+}
+
+}  // namespace
+
+SmtpMailer::SmtpMailer(SmtpOptions options) : options_(std::move(options)), worker_([this] { work(); }) {}
+
+SmtpMailer::~SmtpMailer() {
+    stopping_ = true;
+    wake_.notify_one();
+    worker_.join();
+}
+
+MailSendingHandle SmtpMailer::send(const MailMessage& message) {
+    checkAddresses(message);
+    if (options_.port < 1 || options_.port > 65535) {
+        throw Error("the mail server's port " + std::to_string(options_.port) + " is not a port number");
+    }
+    if (options_.password.empty()) throw Error("no password is set for the sender account " + options_.sender);
+    auto sending = std::make_shared<MailSending>();
+    {
+        std::lock_guard lock(mutex_);
+        queued_.emplace_back(sending, message);
+    }
+    wake_.notify_one();
+    return sending;
+}
+
+void SmtpMailer::poll() {
+    std::vector<std::string> lines;
+    std::deque<Outcome> outcomes;
+    {
+        std::lock_guard lock(mutex_);
+        lines.swap(traced_);
+        outcomes.swap(outcomes_);
+    }
+    if (options_.trace) {
+        for (const std::string& line : lines) options_.trace(line);
+    }
+    for (Outcome& o : outcomes) o.sending->complete(std::move(o.failure));
+}
+
+void SmtpMailer::work() {
+    // Trace lines wait in a tray for the main thread, which alone may write the log.
+    std::function<void(std::string_view)> trace;
+    if (options_.trace) {
+        trace = [this](std::string_view line) {
+            std::lock_guard lock(mutex_);
+            traced_.emplace_back(line);
+        };
+    }
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return stopping_ || !queued_.empty(); });
+        if (stopping_) return;
+        auto [sending, message] = std::move(queued_.front());
+        queued_.pop_front();
+        lock.unlock();
+        std::string failure;
+        try {
+            deliver(options_, message, trace, stopping_);
+        } catch (const std::exception& e) {
+            failure = e.what();
+            if (failure.empty()) failure = "the mail could not be sent";
+        }
+        lock.lock();
+        outcomes_.push_back({std::move(sending), std::move(failure)});
     }
 }
 

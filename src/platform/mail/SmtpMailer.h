@@ -2,10 +2,19 @@
 // The real mail backend: SMTP through libcurl, upgraded with STARTTLS before anything
 // else is said, the server's certificate checked (chain, host name, dates), login with
 // the sender account. The message goes out as base64-encoded HTML, so long lines and a
-// lone "." arrive as typed.
+// lone "." arrive as typed. The conversation runs on a thread of its own, one mail after
+// another; poll(), called once a frame in the asynchronous phase, hands back the outcomes
+// and the trace lines on the main thread, so no frame waits for the server.
+#include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/mail/Mailer.h"
 
@@ -18,18 +27,38 @@ struct SmtpOptions {
     std::string password;  // never logged, never part of an error
     std::string caFile;    // an extra trusted root (private servers, tests); empty: none
     long timeoutSeconds = 30;
-    // Receives the conversation line by line: commands and replies only, the login
-    // shown as "AUTH <method> [redacted]". Empty: no trace.
+    // Receives the conversation line by line, on the main thread inside poll(): commands
+    // and replies only, the login shown as "AUTH <method> [redacted]". Empty: no trace.
     std::function<void(std::string_view line)> trace;
 };
 
 class SmtpMailer final : public Mailer {
 public:
     explicit SmtpMailer(SmtpOptions options);
-    void send(const MailMessage& message) override;
+    // A send still under way is abandoned within about a second.
+    ~SmtpMailer() override;
+    SmtpMailer(const SmtpMailer&) = delete;
+    SmtpMailer& operator=(const SmtpMailer&) = delete;
+
+    MailSendingHandle send(const MailMessage& message) override;
+    // Main thread only; never blocks.
+    void poll();
 
 private:
+    struct Outcome {
+        MailSendingHandle sending;
+        std::string failure;
+    };
+    void work();
+
     SmtpOptions options_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::pair<MailSendingHandle, MailMessage>> queued_;
+    std::deque<Outcome> outcomes_;
+    std::vector<std::string> traced_;
+    std::atomic<bool> stopping_ = false;
+    std::thread worker_;
 };
 
 // The message as it goes over the wire: headers, a blank line, the body in base64 lines
