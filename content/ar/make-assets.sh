@@ -30,9 +30,9 @@ rounded() {
 ff -f lavfi -i "color=c=black:size=${W}x$H,format=rgba" -vf \
     "geq=r='16+7*(1-Y/H)':g='24+10*(1-Y/H)':b='40+18*(1-Y/H)':a='$(rounded 22)'" -frames:v 1 "$work/panel.png"
 
-# card NAME "Shown Name" "Role"
+# card ID "Shown Name" "Role"
 card() {
-    lower=$(echo "$1" | tr '[:upper:]' '[:lower:]')
+    lower=$1
     shown=$2
     role=$3
     # frame: name x offset, name alpha, underline width, underline alpha, role alpha, role drop
@@ -60,14 +60,22 @@ drawtext=$book:text='$role':fontsize=25:fontcolor=0xD5DAE3:alpha=$5:x=36:y=202+$
  "sequences": [{"name": "intro", "first": 0, "last": 3, "then": "idle"}, {"name": "idle", "first": 4, "last": 7}]}
 JSON
 }
-card Torvin "Torvin" "Creative Director"
-card Yorra "Yorra" "Art Director"
-card Dravel "Dravel" "Motion Designer"
-card Losira "Losira" "Brand Strategist"
-card OrrinVasko "Orrin Vasko" "Technical Lead"
-card Fenwix "Fenwix" "3D Artist"
-card Marisel "Marisel" "Account Manager"
-card Ulvo "Ulvo" "Studio Producer"
+# Names, roles, address and website come from the agency's content, so the cards and the
+# flyer say what the menu says.
+content() { # KEY...: one line per value, from content/agency.toml
+    /usr/bin/python3 -c 'import sys, tomllib
+data = tomllib.load(open("../agency.toml", "rb"))
+for key in sys.argv[1:]:
+    value = data
+    for part in key.split("."):
+        value = value[part]
+    print(value)' "$@"
+}
+for id in $(/usr/bin/python3 -c 'import tomllib; print(*tomllib.load(open("../agency.toml", "rb"))["team"])'); do
+    card "$id" "$(content "team.$id.name")" "$(content "team.$id.role")"
+done
+website=$(content links.company_website)
+address=$(content agency.address_short)
 
 # The link buttons' shapes, white to take their colour from the scene: a card's buttons
 # (28x22 canvas units) and a brochure's (104x30), at four pixels a unit.
@@ -104,7 +112,7 @@ drawtext=$bold:text='Print':fontsize=58:fontcolor=white:x=62:y=462,\
 drawtext=$bold:text='that moves.':fontsize=58:fontcolor=white:x=62:y=530,\
 drawbox=x=64:y=616:w=56:h=4:color=$amber:t=fill,\
 drawtext=$book:text='AUGMENTED PRINT  ·  MOTION  ·  3D':fontsize=15:fontcolor=$amber:x=64:y=634,\
-drawtext=$light:text='velmora.studio':fontsize=14:fontcolor=white@0.6:x=64:y=660" -frames:v 1 poster.png
+drawtext=$light:text='$website':fontsize=14:fontcolor=white@0.6:x=64:y=660" -frames:v 1 poster.png
 
 band="lt(Y,318)"
 badge="$(disc 392 318 74)"
@@ -122,7 +130,7 @@ drawtext=$bold:text='Friday 12 March':fontsize=34:fontcolor=$navy:x=48:y=424,\
 drawtext=$book:text='from 6 pm, doors close at 11':fontsize=21:fontcolor=$navy@0.8:x=48:y=470,\
 drawbox=x=48:y=522:w=416:h=2:color=$amber:t=fill,\
 drawtext=$book:text='Talks  ·  AR demos  ·  Drinks':fontsize=21:fontcolor=$navy:x=48:y=546,\
-drawtext=$book:text='Velmora Studio, 7 Harbour Lane':fontsize=21:fontcolor=$navy@0.8:x=48:y=584,\
-drawtext=$light:text='velmora.studio':fontsize=17:fontcolor=$navy@0.7:x=48:y=654" -frames:v 1 flyer.png
+drawtext=$book:text='$address':fontsize=21:fontcolor=$navy@0.8:x=48:y=584,\
+drawtext=$light:text='$website':fontsize=17:fontcolor=$navy@0.7:x=48:y=654" -frames:v 1 flyer.png
 
 ff -f lavfi -i "sine=frequency=660:duration=0.5" -af "afade=t=out:st=0.3:d=0.2" -ac 1 -ar 22050 chime.wav

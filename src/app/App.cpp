@@ -4,6 +4,7 @@
 
 #include "app/Modules.h"
 #include "app/Platform.h"
+#include "config/AgencyContent.h"
 #include "platform/core/SceneLoader.h"
 #include "platform/core/SceneManager.h"
 #include "platform/image/ImageCodec.h"
@@ -40,8 +41,9 @@ App::App(const AppOptions& options, Mode mode, const Observers& observers)
       dataDir_(absolute(options.dataDir.empty() ? defaultDataDir() : options.dataDir)),
       registry_(makeRegistry(options)),
       schema_(makeSchema()),
-      settings_(Settings::load(schema_,
-                               options.settingsFile.empty() ? dataDir_ + "/config/settings.toml" : options.settingsFile,
+      settings_(Settings::loadFiles(schema_,
+                               {options.settingsFile.empty() ? dataDir_ + "/config/settings.toml" : options.settingsFile,
+                                options.contentFile.empty() ? agencyContentFile(dataDir_) : options.contentFile},
                                options.overrides, dataDir_)),
       assets_(dataDir_, decodeImageFile) {
     if (observers.log) engine_.log().addSink(observers.log);

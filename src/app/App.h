@@ -16,6 +16,7 @@ namespace velmora {
 struct AppOptions {
     std::string dataDir;                 // holds scenes/, content/ and config/
     std::string settingsFile;            // empty: DATA/config/settings.toml
+    std::string contentFile;             // empty: DATA/content/agency.toml
     std::vector<std::string> overrides;  // "KEY=VALUE"
     int camera = -1;         // V4L2 camera whose pictures the AR scene tracks
     std::string cameraFile;  // or a video file played in its place

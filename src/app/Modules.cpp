@@ -1,6 +1,7 @@
 #include "app/Modules.h"
 
 #include "ar/ArComponents.h"
+#include "config/AgencyContent.h"
 #include "contact/ContactComponents.h"
 #include "news/NewsComponents.h"
 #include "platform/anim/AnimComponents.h"
@@ -39,6 +40,7 @@ void registerAllComponents(ComponentRegistry& registry) {
 }
 
 void declareAllSettings(SettingsSchema& schema) {
+    declareAgencyContent(schema);
     declareLinkSettings(schema);
     declareStatsSettings(schema);
     declareNewsSettings(schema);

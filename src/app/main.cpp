@@ -51,6 +51,7 @@ int main(int argc, char** argv) {
     cli.add_option("--data", options.dataDir, "Folder holding scenes/, content/ and config/")
         ->default_str(defaultDataDir());
     cli.add_option("--settings", options.settingsFile, "Settings file (default: DATA/config/settings.toml)");
+    cli.add_option("--content", options.contentFile, "The agency's content file (default: DATA/content/agency.toml)");
     cli.add_option("--set", options.overrides, "Override one setting for this run: KEY=VALUE (repeatable)");
     auto* camera =
         cli.add_option("--camera", options.camera, "Track the printed targets in this V4L2 camera's pictures");

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <sstream>
 
 #include <toml++/toml.h>
@@ -28,9 +27,16 @@ void SettingsSchema::boolean(std::string name, std::string meaning) {
     keys_.push_back({std::move(name), Kind::Boolean, std::move(meaning), {}, false});
 }
 
+void SettingsSchema::openSection(std::string prefix, std::string meaning, Check check) {
+    sections_.push_back({std::move(prefix), Kind::Text, std::move(meaning), std::move(check), true});
+}
+
 const SettingsSchema::Key* SettingsSchema::find(std::string_view name) const {
     for (const Key& k : keys_) {
         if (k.name == name) return &k;
+    }
+    for (const Key& s : sections_) {
+        if (name.size() > s.name.size() && name.starts_with(s.name) && name[s.name.size()] == '.') return &s;
     }
     return nullptr;
 }
@@ -75,6 +81,13 @@ std::string digitsOnly(const std::string& value) {
     return {};
 }
 
+std::string linkAddress(const std::string& value) {
+    if (value.starts_with("mailto:")) return mailAddress(value.substr(7));
+    if (value.starts_with("tel://")) return digitsOnly(value.substr(6)).empty() ? "" : "must be tel:// and digits only";
+    if (webAddress(value).empty()) return {};
+    return "must be a web address (https://, http://), mailto: and a mailbox, or tel:// and digits";
+}
+
 }  // namespace checks
 
 namespace {
@@ -90,7 +103,7 @@ std::string kindName(SettingsSchema::Kind kind) {
 }
 
 // The value of a TOML node as the text the settings keep; an Error for the wrong kind.
-std::string fromNode(const toml::node& node, const SettingsSchema::Key& key) {
+std::string fromNode(const toml::node& node, const SettingsSchema::Key& key, const std::string& name) {
     switch (key.kind) {
         case SettingsSchema::Kind::Text:
             if (auto v = node.value<std::string>(); v && node.is_string()) return *v;
@@ -110,11 +123,11 @@ std::string fromNode(const toml::node& node, const SettingsSchema::Key& key) {
             if (node.is_boolean()) return *node.value<bool>() ? "true" : "false";
             break;
     }
-    throw Error("setting " + key.name + " must be " + kindName(key.kind));
+    throw Error("setting " + name + " must be " + kindName(key.kind));
 }
 
 // A value given on the command line, checked for its kind.
-std::string fromOverride(const std::string& value, const SettingsSchema::Key& key) {
+std::string fromOverride(const std::string& value, const SettingsSchema::Key& key, const std::string& name) {
     switch (key.kind) {
         case SettingsSchema::Kind::Text: return value;
         case SettingsSchema::Kind::Integer: {
@@ -139,7 +152,7 @@ std::string fromOverride(const std::string& value, const SettingsSchema::Key& ke
             if (value == "true" || value == "false") return value;
             break;
     }
-    throw Error("--set " + key.name + "=" + value + ": the value must be " + kindName(key.kind));
+    throw Error("--set " + name + "=" + value + ": the value must be " + kindName(key.kind));
 }
 
 void collect(const toml::table& table, const std::string& prefix, const SettingsSchema& schema,
@@ -152,7 +165,7 @@ void collect(const toml::table& table, const std::string& prefix, const Settings
         }
         const SettingsSchema::Key* key = schema.find(name);
         if (key == nullptr) throw Error("unknown setting " + name);
-        values[name] = fromNode(node, *key);
+        values[name] = fromNode(node, *key, name);
     }
 }
 
@@ -225,46 +238,65 @@ std::string replaceAll(std::string text, std::string_view what, std::string_view
     return text;
 }
 
-}  // namespace
-
-Settings Settings::load(const SettingsSchema& schema, const std::string& file, const std::vector<std::string>& overrides,
-                        const std::string& dataDir) {
-    Settings settings;
-    settings.schema_ = &schema;
-    toml::table table;
+toml::table parseFile(const std::string& file) {
     try {
-        table = toml::parse(readSettingsFile(file), file);
+        return toml::parse(readSettingsFile(file), file);
     } catch (const toml::parse_error& e) {
         const auto& where = e.source().begin;
         throw Error(file + ": line " + std::to_string(where.line) + ", column " + std::to_string(where.column) + ": " +
                     std::string(e.description()));
     }
-    try {
-        collect(table, "", schema, settings.values_);
-    } catch (const Error& e) {
-        throw Error(file + ": " + e.what());
+}
+
+}  // namespace
+
+Settings Settings::load(const SettingsSchema& schema, const std::string& file, const std::vector<std::string>& overrides,
+                        const std::string& dataDir) {
+    return loadFiles(schema, {file}, overrides, dataDir);
+}
+
+Settings Settings::loadFiles(const SettingsSchema& schema, const std::vector<std::string>& files,
+                        const std::vector<std::string>& overrides, const std::string& dataDir) {
+    Settings settings;
+    settings.schema_ = &schema;
+    std::map<std::string, std::string, std::less<>> setIn;  // key -> the file (or --set) that sets it
+    for (const std::string& file : files) {
+        std::map<std::string, std::string, std::less<>> values;
+        try {
+            collect(parseFile(file), "", schema, values);
+        } catch (const Error& e) {
+            if (std::string_view(e.what()).starts_with(file + ":")) throw;
+            throw Error(file + ": " + e.what());
+        }
+        for (auto& [name, value] : values) {
+            if (auto [at, fresh] = setIn.emplace(name, file); !fresh) {
+                throw Error(file + ": setting " + name + " is already set in " + at->second);
+            }
+            settings.values_[name] = std::move(value);
+        }
     }
-    std::set<std::string, std::less<>> overridden;
     for (const std::string& assignment : overrides) {
         const auto equals = assignment.find('=');
         if (equals == std::string::npos) throw Error("--set " + assignment + ": expected KEY=VALUE");
         const std::string name = assignment.substr(0, equals);
         const SettingsSchema::Key* key = schema.find(name);
         if (key == nullptr) throw Error("--set: unknown setting " + name);
-        settings.values_[name] = fromOverride(assignment.substr(equals + 1), *key);
-        overridden.insert(name);
+        settings.values_[name] = fromOverride(assignment.substr(equals + 1), *key, name);
+        setIn[name] = "--set";
     }
     for (const SettingsSchema::Key& key : schema.keys()) {
-        auto it = settings.values_.find(key.name);
-        if (it == settings.values_.end()) {
-            if (key.optional) continue;
-            throw Error(file + ": setting " + key.name + " is missing (" + key.meaning + ")");
+        if (!key.optional && !settings.values_.contains(key.name)) {
+            std::string where;
+            for (const std::string& file : files) where += (where.empty() ? "" : " or ") + file;
+            throw Error(where + ": setting " + key.name + " is missing (" + key.meaning + ")");
         }
-        if (key.kind == SettingsSchema::Kind::Text) it->second = replaceAll(it->second, "{data}", dataDir);
+    }
+    for (auto& [name, value] : settings.values_) {
+        const SettingsSchema::Key& key = *schema.find(name);
+        if (key.kind == SettingsSchema::Kind::Text) value = replaceAll(value, "{data}", dataDir);
         if (key.check) {
-            if (std::string problem = key.check(it->second); !problem.empty()) {
-                const std::string source = overridden.contains(key.name) ? std::string("--set") : file;
-                throw Error(source + ": setting " + key.name + " " + problem + " (" + key.meaning + ")");
+            if (std::string problem = key.check(value); !problem.empty()) {
+                throw Error(setIn[name] + ": setting " + name + " " + problem + " (" + key.meaning + ")");
             }
         }
     }

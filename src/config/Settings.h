@@ -42,12 +42,18 @@ public:
     void integer(std::string name, std::string meaning);
     void number(std::string name, std::string meaning);
     void boolean(std::string name, std::string meaning);
+    // Texts under `prefix.` that nobody declares one by one, so content authors add them
+    // freely (a team member's role, a target's title, one more link); a key declared on its
+    // own keeps its kind and check.
+    void openSection(std::string prefix, std::string meaning, Check check = {});
 
+    // The declared key, else the open section that holds the name.
     [[nodiscard]] const Key* find(std::string_view name) const;
     [[nodiscard]] const std::vector<Key>& keys() const { return keys_; }
 
 private:
     std::vector<Key> keys_;
+    std::vector<Key> sections_;
 };
 
 // Checks shared by several areas.
@@ -56,6 +62,8 @@ std::string hostName(const std::string& value);        // "velmora-design.exampl
 std::string webAddress(const std::string& value);      // "https://..." or "http://..."
 std::string mailAddress(const std::string& value);     // "sales@velmora-design.example"
 std::string digitsOnly(const std::string& value);      // "441632960000"
+// What a link button can open: a web address, "mailto:" + mailbox or "tel://" + digits.
+std::string linkAddress(const std::string& value);
 }  // namespace checks
 
 class Settings final : public SettingLookup {
@@ -63,6 +71,10 @@ public:
     // Reads `file`, applies `overrides` ("KEY=VALUE"), checks everything against `schema`.
     // "{data}" in a text value stands for the app's data folder.
     static Settings load(const SettingsSchema& schema, const std::string& file,
+                         const std::vector<std::string>& overrides, const std::string& dataDir);
+    // The same over several files (the settings and the agency's content); a key may be
+    // set in one of them only.
+    static Settings loadFiles(const SettingsSchema& schema, const std::vector<std::string>& files,
                          const std::vector<std::string>& overrides, const std::string& dataDir);
 
     [[nodiscard]] const std::string& text(std::string_view key) const;

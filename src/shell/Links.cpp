@@ -1,6 +1,8 @@
 #include "shell/Links.h"
 
+#include <algorithm>
 #include <array>
+#include <string_view>
 
 #include "platform/core/Engine.h"
 #include "platform/system/UrlOpener.h"
@@ -37,15 +39,15 @@ constexpr std::array<Target, 29> kTargets{{
      "host name of the company's second domain, which serves the printable AR targets"},
     {Link::SalesMail, "links.sales_mailbox", Form::Mail, "", "", "mail address of the sales team"},
     {Link::CompanyCall, "links.company_telephone", Form::Telephone, "", "", "company telephone number, digits only"},
-    {Link::YorraCall, "links.yorra_mobile", Form::Telephone, "", "", "Yorra's mobile number, digits only"},
-    {Link::MailTorvin, "links.team_mail.torvin", Form::Mail, "", "", "Torvin's mail address"},
-    {Link::MailYorra, "links.team_mail.yorra", Form::Mail, "", "", "Yorra's mail address"},
-    {Link::MailDravel, "links.team_mail.dravel", Form::Mail, "", "", "Dravel's mail address"},
-    {Link::MailLosira, "links.team_mail.losira", Form::Mail, "", "", "Losira's mail address"},
-    {Link::MailOrrinVasko, "links.team_mail.orrinvasko", Form::Mail, "", "", "OrrinVasko's mail address"},
-    {Link::MailFenwix, "links.team_mail.fenwix", Form::Mail, "", "", "Fenwix's mail address"},
-    {Link::MailMarisel, "links.team_mail.marisel", Form::Mail, "", "", "Marisel's mail address"},
-    {Link::MailUlvo, "links.team_mail.ulvo", Form::Mail, "", "", "Ulvo's mail address"},
+    {Link::YorraCall, "team.yorra.mobile", Form::Telephone, "", "", "Yorra's mobile number, digits only"},
+    {Link::MailTorvin, "team.torvin.mail", Form::Mail, "", "", "Torvin's mail address"},
+    {Link::MailYorra, "team.yorra.mail", Form::Mail, "", "", "Yorra's mail address"},
+    {Link::MailDravel, "team.dravel.mail", Form::Mail, "", "", "Dravel's mail address"},
+    {Link::MailLosira, "team.losira.mail", Form::Mail, "", "", "Losira's mail address"},
+    {Link::MailOrrinVasko, "team.orrinvasko.mail", Form::Mail, "", "", "OrrinVasko's mail address"},
+    {Link::MailFenwix, "team.fenwix.mail", Form::Mail, "", "", "Fenwix's mail address"},
+    {Link::MailMarisel, "team.marisel.mail", Form::Mail, "", "", "Marisel's mail address"},
+    {Link::MailUlvo, "team.ulvo.mail", Form::Mail, "", "", "Ulvo's mail address"},
     {Link::Facebook, "links.facebook_page", Form::Page, "https", "", "address of the company's Facebook page"},
     {Link::TwitterMenu, "links.twitter_profile_menu", Form::Page, "https", "",
      "address of the company's Twitter profile, for the menu"},
@@ -118,10 +120,16 @@ void openLink(const Component& from, Link link) {
 }
 
 void declareLinkSettings(SettingsSchema& schema) {
-    for (const Target& target : kTargets) {
-        // The website's three addresses share one key.
-        if (schema.find(target.key) == nullptr) schema.text(target.key, target.meaning, checkFor(target));
+    for (std::size_t i = 0; i < kTargets.size(); ++i) {
+        // The website's three addresses share one key: declared once, at its first link.
+        const auto first = std::find_if(kTargets.begin(), kTargets.end(),
+                                        [&](const Target& t) { return std::string_view(t.key) == kTargets[i].key; });
+        if (first == kTargets.begin() + static_cast<std::ptrdiff_t>(i)) {
+            schema.text(kTargets[i].key, kTargets[i].meaning, checkFor(kTargets[i]));
+        }
     }
+    // Links that content adds for LinkButtons.
+    schema.openSection("links", "address of a link button", checks::linkAddress);
 }
 
 }  // namespace velmora

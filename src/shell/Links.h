@@ -1,5 +1,6 @@
 #pragma once
-// The fixed external addresses behind the link buttons, built from the [links] settings.
+// The fixed external addresses behind the link buttons, built from the [links] and
+// [team] entries of the agency's content.
 // Buttons that open the same target share one entry, so they read the same setting.
 #include <string>
 

@@ -4,6 +4,7 @@
 #include "shell/BusinessCardEvent.h"
 #include "shell/GoToSceneScript.h"
 #include "shell/InternetAccess.h"
+#include "shell/LinkButton.h"
 #include "shell/MeetTheTeam.h"
 #include "shell/MenuManager.h"
 #include "shell/ScrollRectSnap.h"
@@ -22,6 +23,7 @@ void registerShellComponents(ComponentRegistry& registry) {
     registry.add<ScrollRectSnap1>();
     registry.add<BusinessCardEvent>();
     registry.add<TargetButtonEvents>();
+    registry.add<LinkButton>();
 }
 
 }  // namespace velmora

@@ -55,6 +55,7 @@ struct Scenario : ::testing::Test {
         AppOptions options;
         options.dataDir = VELMORA_SOURCE_DIR "/tests/app/data";
         options.settingsFile = VELMORA_SOURCE_DIR "/config/settings.toml";
+        options.contentFile = VELMORA_SOURCE_DIR "/content/agency.toml";
         options.extraComponents = [](ComponentRegistry& r) { r.add<Counter>(); };
         app = std::make_unique<App>(options, App::Mode::Headless, transcript->observers());
         Runner runner(*app, *transcript, RunOptions{});

@@ -198,3 +198,15 @@ TEST_F(Loading, RefusesNestingAndSizePastTheLimitsWithAMessage) {
     }
     EXPECT_NO_THROW(load(R"({"scene": "T", "objects": [)" + chain(40, R"({"include": "parts/deep.json"})") + "]}"));
 }
+
+TEST_F(Loading, FillsSettingsIntoAFormattedText) {
+    auto scene = load(R"({"scene": "T", "objects": [{"name": "A", "components": [
+        {"type": "Counter", "label": {"format": "News at {news.text_url}, {news.text_url}!"}}]}]})");
+    EXPECT_EQ(scene->find("A")->get<Counter>()->label, "News at file:///news/, file:///news/!");
+    EXPECT_THAT(failure(R"({"scene": "T", "objects": [{"name": "A", "components": [
+        {"type": "Counter", "label": {"format": "Call {agency.phone}"}}]}]})"),
+                HasSubstr("scenes/T.json: A: Counter.label: no setting agency.phone"));
+    EXPECT_THAT(failure(R"({"scene": "T", "objects": [{"name": "A", "components": [
+        {"type": "Counter", "label": {"format": "Call {agency.phone"}}]}]})"),
+                HasSubstr("Counter.label: format \"Call {agency.phone\" has a '{' without its '}'"));
+}

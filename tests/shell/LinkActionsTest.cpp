@@ -13,6 +13,8 @@
 #include "platform/core/Scene.h"
 #include "platform/core/SceneManager.h"
 #include "platform/system/RecordingUrlOpener.h"
+#include "config/AgencyContent.h"
+#include "shell/LinkButton.h"
 #include "shell/Links.h"
 #include "shell/ShellComponents.h"
 
@@ -29,7 +31,6 @@ company_website = "www.agency.test"
 trigger_pack_host = "targets.agency.test"
 sales_mailbox = "sales@agency.test"
 company_telephone = "441632960000"
-yorra_mobile = "447700900123"
 facebook_page = "https://facebook.test/agency"
 twitter_profile_menu = "https://twitter.test/menu"
 twitter_profile_card = "https://twitter.test/card"
@@ -37,15 +38,16 @@ youtube_channel = "https://youtube.test/user/agency"
 googleplus_page = "https://plus.test/+Agency"
 linkedin_page = "https://linkedin.test/company/agency"
 
-[links.team_mail]
-torvin = "torvin@agency.test"
-yorra = "yorra@agency.test"
-dravel = "dravel@agency.test"
-losira = "losira@agency.test"
-orrinvasko = "orrin@agency.test"
-fenwix = "fenwix@agency.test"
-marisel = "marisel@agency.test"
-ulvo = "ulvo@agency.test"
+[team]
+torvin.mail = "torvin@agency.test"
+yorra.mail = "yorra@agency.test"
+yorra.mobile = "447700900123"
+dravel.mail = "dravel@agency.test"
+losira.mail = "losira@agency.test"
+orrinvasko.mail = "orrin@agency.test"
+fenwix.mail = "fenwix@agency.test"
+marisel.mail = "marisel@agency.test"
+ulvo.mail = "ulvo@agency.test"
 
 [links.clients]
 quellon_website = "https://quellon.test/"
@@ -69,6 +71,7 @@ std::string writeSettings(const std::string& text) {
 Settings loadLinks(const std::string& text, const std::vector<std::string>& overrides = {}) {
     static SettingsSchema schema = [] {
         SettingsSchema s;
+        declareAgencyContent(s);
         declareLinkSettings(s);
         return s;
     }();
@@ -176,7 +179,8 @@ TEST_P(LinkSettingsRefuse, AMalformedValueNamingTheKey) {
 
 const BadSetting kBadSettings[] = {
     {"links.company_telephone=+44 1632 960000", "setting links.company_telephone must be digits only"},
-    {"links.yorra_mobile=", "setting links.yorra_mobile must be digits only"},
+    {"team.yorra.mobile=", "setting team.yorra.mobile must be digits only"},
+    {"team.torvin.mail=torvin", "setting team.torvin.mail is not a mail address"},
     {"links.company_website=https://www.agency.test", "setting links.company_website is not a host name"},
     {"links.sales_mailbox=sales.agency.test", "setting links.sales_mailbox is not a mail address"},
     {"links.facebook_page=www.facebook.test/agency", "setting links.facebook_page must begin with https://"},
@@ -189,26 +193,45 @@ INSTANTIATE_TEST_SUITE_P(Malformed, LinkSettingsRefuse, ::testing::ValuesIn(kBad
 
 TEST(LinkSettings, AMissingKeyStopsStartUpNamingIt) {
     std::string text = kLinks;
-    const std::string line = "ulvo = \"ulvo@agency.test\"\n";
+    const std::string line = "ulvo.mail = \"ulvo@agency.test\"\n";
     text.erase(text.find(line), line.size());
     try {
         (void)loadLinks(text);
-        FAIL() << "accepted a file without links.team_mail.ulvo";
+        FAIL() << "accepted a file without team.ulvo.mail";
     } catch (const Error& e) {
-        EXPECT_THAT(e.what(), HasSubstr("setting links.team_mail.ulvo is missing"));
+        EXPECT_THAT(e.what(), HasSubstr("setting team.ulvo.mail is missing"));
     }
 }
 
-TEST(LinkSettings, TheShippedValuesPassTheirChecks) {
-    std::ifstream file(std::string(VELMORA_SOURCE_DIR) + "/config/settings.toml");
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    // Only the link section: the other areas' keys are theirs to declare.
-    const auto begin = text.find("\n[links]\n");
-    ASSERT_NE(begin, std::string::npos);
-    auto end = text.find("\n[", begin + 1);
-    while (end != std::string::npos && text.compare(end + 1, 7, "[links.") == 0) end = text.find("\n[", end + 1);
-    const Settings s = loadLinks(text.substr(begin, end == std::string::npos ? std::string::npos : end - begin));
+TEST(LinkSettings, TheShippedContentPassesItsChecks) {
+    std::ifstream file(agencyContentFile(VELMORA_SOURCE_DIR));
+    const Settings s = loadLinks(std::string(std::istreambuf_iterator<char>(file), {}));
     EXPECT_EQ(linkAddress(s, Link::CompanyCall).rfind("tel://", 0), 0u);
+}
+
+// A link that content adds: a key of its own under [links] and a LinkButton reading it.
+TEST_F(LinkActions, ALinkButtonOpensAnAddressTheContentAdds) {
+    Settings more = loadLinks(std::string(kLinks) + "[links.more]\ninstagram = \"https://instagram.test/agency\"\n");
+    engine.services().provide<Settings>(more);
+    auto& button = scene.createRoot("Instagram").addComponent<LinkButton>();
+    button.address = *more.lookup("links.more.instagram");
+    button.Open();
+    button.address = "file:///etc/passwd";
+    engine.guard("LinkButton.Open", [&] { button.Open(); });
+    EXPECT_THAT(opener.opened, ElementsAre("https://instagram.test/agency"));
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_THAT(log[0], HasSubstr("must be a web address"));
+}
+
+TEST(LinkSettings, AnAddedLinkMustBeAWholeAddress) {
+    for (const char* bad : {"www.instagram.test", "tel://+44 1632", "mailto:nobody"}) {
+        try {
+            (void)loadLinks(std::string(kLinks) + "[links.more]\ninstagram = \"" + bad + "\"\n");
+            ADD_FAILURE() << "accepted " << bad;
+        } catch (const Error& e) {
+            EXPECT_THAT(e.what(), HasSubstr("setting links.more.instagram ")) << bad;
+        }
+    }
 }
 
 }  // namespace

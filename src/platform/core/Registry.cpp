@@ -110,11 +110,35 @@ std::string FieldCodec<double>::print(const double& value) {
     return formatFloat(value);
 }
 
+namespace {
+
+// "Telephone: {agency.telephone_shown}": each {KEY} replaced by that setting's value.
+std::string fillIn(const std::string& format, FieldContext& context) {
+    std::string out;
+    std::size_t at = 0;
+    while (at < format.size()) {
+        const auto open = format.find('{', at);
+        out += format.substr(at, open - at);
+        if (open == std::string::npos) break;
+        const auto close = format.find('}', open);
+        if (close == std::string::npos) throw Error("format \"" + format + "\" has a '{' without its '}'");
+        out += context.setting(format.substr(open + 1, close - open - 1));
+        at = close + 1;
+    }
+    return out;
+}
+
+}  // namespace
+
 template <>
 std::string FieldCodec<std::string>::read(const json& value, FieldContext& context) {
-    // {"setting": "news.text_url"} takes the value from the app's settings.
+    // {"setting": "news.text_url"} takes the value from the app's settings (or the agency's
+    // content); {"format": "Call {agency.telephone_shown}"} fills settings into a text.
     if (value.is_object() && value.size() == 1 && value.contains("setting") && value["setting"].is_string()) {
         return context.setting(value["setting"].get<std::string>());
+    }
+    if (value.is_object() && value.size() == 1 && value.contains("format") && value["format"].is_string()) {
+        return fillIn(value["format"].get<std::string>(), context);
     }
     if (!value.is_string()) wrongType(value, "a text");
     return value.get<std::string>();

@@ -9,7 +9,9 @@
 //            "children": [OBJECT, ...]}
 //        or {"include": "menu/contact.json"}: the objects of that file, in its place.
 // References to objects are paths from a root ("Canvas/Menu_Holder"); pictures and
-// other assets are paths under the data folder.
+// other assets are paths under the data folder. A text may come from the settings or the
+// agency's content: {"setting": "team.torvin.role"}, or {"format": "Call {agency.telephone_shown}"}
+// with each {KEY} filled in.
 #include <cstdint>
 #include <memory>
 #include <string>
