@@ -43,8 +43,9 @@ Settings settingsWith(const std::string& textUrl) {
         declareAllSettings(s);
         return s;
     }();
-    return Settings::loadFiles(schema, {VELMORA_SOURCE_DIR "/config/settings.toml", VELMORA_SOURCE_DIR "/content/agency.toml"},
-                          {"news.text_url=" + textUrl}, VELMORA_SOURCE_DIR);
+    return Settings::loadFiles(schema,
+                               {VELMORA_SOURCE_DIR "/config/settings.toml", VELMORA_SOURCE_DIR "/content/agency.toml"},
+                               {"news.text_url=" + textUrl}, VELMORA_SOURCE_DIR);
 }
 
 // The Menu scene with the real web client and fixed stand-ins for the rest.

@@ -41,10 +41,11 @@ App::App(const AppOptions& options, Mode mode, const Observers& observers)
       dataDir_(absolute(options.dataDir.empty() ? defaultDataDir() : options.dataDir)),
       registry_(makeRegistry(options)),
       schema_(makeSchema()),
-      settings_(Settings::loadFiles(schema_,
-                               {options.settingsFile.empty() ? dataDir_ + "/config/settings.toml" : options.settingsFile,
-                                options.contentFile.empty() ? agencyContentFile(dataDir_) : options.contentFile},
-                               options.overrides, dataDir_)),
+      settings_(
+          Settings::loadFiles(schema_,
+                              {options.settingsFile.empty() ? dataDir_ + "/config/settings.toml" : options.settingsFile,
+                               options.contentFile.empty() ? agencyContentFile(dataDir_) : options.contentFile},
+                              options.overrides, dataDir_)),
       assets_(dataDir_, decodeImageFile) {
     if (observers.log) engine_.log().addSink(observers.log);
     SceneManager& scenes = engine_.scenes();

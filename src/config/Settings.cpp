@@ -256,7 +256,7 @@ Settings Settings::load(const SettingsSchema& schema, const std::string& file, c
 }
 
 Settings Settings::loadFiles(const SettingsSchema& schema, const std::vector<std::string>& files,
-                        const std::vector<std::string>& overrides, const std::string& dataDir) {
+                             const std::vector<std::string>& overrides, const std::string& dataDir) {
     Settings settings;
     settings.schema_ = &schema;
     std::map<std::string, std::string, std::less<>> setIn;  // key -> the file (or --set) that sets it

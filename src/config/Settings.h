@@ -75,7 +75,7 @@ public:
     // The same over several files (the settings and the agency's content); a key may be
     // set in one of them only.
     static Settings loadFiles(const SettingsSchema& schema, const std::vector<std::string>& files,
-                         const std::vector<std::string>& overrides, const std::string& dataDir);
+                              const std::vector<std::string>& overrides, const std::string& dataDir);
 
     [[nodiscard]] const std::string& text(std::string_view key) const;
     [[nodiscard]] std::int64_t integer(std::string_view key) const;

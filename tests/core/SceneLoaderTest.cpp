@@ -46,8 +46,7 @@ protected:
 
 struct Loading : ::testing::Test {
     // One folder per test process: the test runner runs these side by side.
-    std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("velmora-loader-" + std::to_string(getpid()));
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("velmora-loader-" + std::to_string(getpid()));
     Engine engine;
     ComponentRegistry registry;
     Assets assets{dir.string(), [](const std::string&) { return Pixels{1, 1, {0, 0, 0, 255}}; }};

@@ -8,12 +8,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "config/AgencyContent.h"
 #include "contact/ContactComponents.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneManager.h"
 #include "platform/system/RecordingUrlOpener.h"
-#include "config/AgencyContent.h"
 #include "shell/LinkButton.h"
 #include "shell/Links.h"
 #include "shell/ShellComponents.h"
