@@ -142,12 +142,14 @@ std::string composeMessage(const MailMessage& message, std::string_view date, st
 namespace {
 
 int onProgress(void* stopping, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return static_cast<std::atomic<bool>*>(stopping)->load() ? 1 : 0;  // non-zero aborts the transfer
+    return static_cast<const std::atomic<bool>*>(stopping)->load() ? 1 : 0;  // non-zero aborts the transfer
 }
 
-// The whole conversation for one mail, on the mail thread; throws an Error saying why it failed.
-void deliver(const SmtpOptions& options, const MailMessage& message, const std::function<void(std::string_view)>& trace,
-             std::atomic<bool>& stopping) {
+}  // namespace
+
+void deliverMail(const SmtpOptions& options, const MailMessage& message,
+                 const std::function<void(std::string_view)>& trace, const std::atomic<bool>& stopping) {
+    checkAddresses(message);
     std::unique_ptr<CURL, CurlCleanup> curl(curl_easy_init());
     if (!curl) throw Error("the mail client could not be started");
     CURL* h = curl.get();
@@ -178,7 +180,7 @@ void deliver(const SmtpOptions& options, const MailMessage& message, const std::
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, reason);
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, onProgress);
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &stopping);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(&stopping));
     if (trace) {
         // Only through the callback: curl's own verbose output shows the login data.
         curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, onDebug);
@@ -195,8 +197,6 @@ void deliver(const SmtpOptions& options, const MailMessage& message, const std::
                     std::to_string(static_cast<int>(result)) + ")");
     }
 }
-
-}  // namespace
 
 SmtpMailer::SmtpMailer(SmtpOptions options) : options_(std::move(options)), worker_([this] { work(); }) {}
 
@@ -253,7 +253,7 @@ void SmtpMailer::work() {
         lock.unlock();
         std::string failure;
         try {
-            deliver(options_, message, trace, stopping_);
+            deliverMail(options_, message, trace, stopping_);
         } catch (const std::exception& e) {
             failure = e.what();
             if (failure.empty()) failure = "the mail could not be sent";

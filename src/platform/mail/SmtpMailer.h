@@ -61,6 +61,12 @@ private:
     std::thread worker_;
 };
 
+// The whole conversation for one mail on the calling thread, for callers that have a
+// thread of their own to wait on (the relay server's sending worker); throws an Error
+// saying why it failed. Setting `stopping` abandons it within about a second.
+void deliverMail(const SmtpOptions& options, const MailMessage& message,
+                 const std::function<void(std::string_view)>& trace, const std::atomic<bool>& stopping);
+
 // The message as it goes over the wire: headers, a blank line, the body in base64 lines
 // of 76 characters, CRLF line ends. `date` and `messageId` are given so the text can be
 // checked.

@@ -1,0 +1,20 @@
+#pragma once
+// The [mail] settings the enquiry mail is sent with (by the app and by the agency's relay
+// server), and the mail client's options made from them.
+#include <functional>
+#include <string_view>
+
+#include "config/Settings.h"
+#include "platform/mail/SmtpMailer.h"
+
+namespace velmora {
+
+void declareMailSettings(SettingsSchema& schema);
+
+// The mail client's options from the [mail] settings. The password comes from the file
+// named by mail.password_file when that is set, else from the environment variable named
+// by mail.password_env; none found leaves it empty and every send fails saying so.
+// With mail.trace on, the redacted conversation goes to `trace`.
+SmtpOptions smtpOptionsFrom(const Settings& settings, std::function<void(std::string_view)> trace = {});
+
+}  // namespace velmora

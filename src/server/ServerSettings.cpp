@@ -1,0 +1,54 @@
+#include "server/ServerSettings.h"
+
+#include "platform/core/Error.h"
+
+namespace velmora {
+
+void declareServerSettings(SettingsSchema& schema) {
+    schema.text("server.listen", "address and port the server listens on (HOST:PORT; port 0 picks a free one)");
+    schema.text("server.content", "folder whose files are served (web build, news, gallery)");
+    schema.integer("server.threads", "requests handled at the same time");
+    schema.text("server.access_log", "where the access log goes: - for standard output, a file, or empty for none");
+    schema.text("server.trusted_proxies",
+                "addresses of reverse proxies whose X-Forwarded-For names the client (comma-separated)");
+    schema.integer("hosting.max_age_seconds", "seconds clients may reuse a served file without asking again");
+}
+
+ListenAddress parseListenAddress(const std::string& text) {
+    const auto colon = text.rfind(':');
+    if (colon == std::string::npos) throw Error("listen address " + text + " must be HOST:PORT");
+    ListenAddress address;
+    address.host = text.substr(0, colon);
+    if (address.host.size() >= 2 && address.host.front() == '[' && address.host.back() == ']') {
+        address.host = address.host.substr(1, address.host.size() - 2);
+    }
+    if (address.host.empty()) address.host = "0.0.0.0";
+    const std::string port = text.substr(colon + 1);
+    std::size_t used = 0;
+    try {
+        address.port = std::stoi(port, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (port.empty() || used != port.size() || address.port < 0 || address.port > 65535) {
+        throw Error("listen address " + text + " has no port number from 0 to 65535");
+    }
+    return address;
+}
+
+std::vector<std::string> listSetting(const Settings& settings, std::string_view key) {
+    std::vector<std::string> items;
+    const std::string& text = settings.text(key);
+    std::size_t at = 0;
+    while (at <= text.size()) {
+        const auto end = std::min(text.find(',', at), text.size());
+        std::string item = text.substr(at, end - at);
+        item.erase(0, item.find_first_not_of(" \t"));
+        item.erase(item.find_last_not_of(" \t") + 1);
+        if (!item.empty()) items.push_back(std::move(item));
+        at = end + 1;
+    }
+    return items;
+}
+
+}  // namespace velmora

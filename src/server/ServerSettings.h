@@ -1,0 +1,24 @@
+#pragma once
+// The server's settings: config/server.toml (each key documented there), in the same
+// form as the app's, with `--set KEY=VALUE` overrides.
+#include <string>
+#include <vector>
+
+#include "config/Settings.h"
+
+namespace velmora {
+
+void declareServerSettings(SettingsSchema& schema);
+
+struct ListenAddress {
+    std::string host;
+    int port = 0;  // 0: any free port
+};
+
+// "127.0.0.1:8080", "[::1]:8080", ":8080" (all interfaces); an Error names what is wrong.
+ListenAddress parseListenAddress(const std::string& text);
+
+// A comma-separated list setting, items trimmed, empty items dropped.
+std::vector<std::string> listSetting(const Settings& settings, std::string_view key);
+
+}  // namespace velmora

@@ -1,0 +1,39 @@
+#pragma once
+// Serves the files of one content folder over HTTP: the web build, the news articles and
+// pictures, the gallery. Each answer carries its type, an ETag and Last-Modified (so a
+// repeat visit gets 304), cache headers, and a precompressed NAME.gz instead of NAME when
+// the client takes gzip. Range requests are answered by the HTTP layer from the body.
+// Nothing outside the folder is reachable: no "..", no hidden files, no symlink that
+// leads out.
+#include <filesystem>
+#include <string>
+
+#include <httplib.h>
+
+namespace velmora {
+
+struct HostingOptions {
+    std::filesystem::path root;
+    int maxAgeSeconds = 300;  // how long clients may reuse a file unasked (HTML: always ask)
+};
+
+class StaticFiles {
+public:
+    explicit StaticFiles(HostingOptions options);
+
+    // A GET or HEAD for req.path: the file, a redirect for a folder without its "/", 304,
+    // 400 for a path that tries to leave the folder, 403 for a link out of it, 404.
+    void serve(const httplib::Request& request, httplib::Response& response) const;
+
+    [[nodiscard]] const std::filesystem::path& root() const { return root_; }
+
+private:
+    std::filesystem::path root_;  // canonical
+    int maxAgeSeconds_;
+};
+
+// "text/html; charset=utf-8", "application/wasm", ...; unknown endings are
+// "application/octet-stream".
+std::string contentTypeFor(const std::filesystem::path& file);
+
+}  // namespace velmora

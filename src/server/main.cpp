@@ -1,0 +1,95 @@
+// velmora-server: the agency's server. `velmora-server` serves the shipped content on the
+// embedded default settings; `--content DIR --listen HOST:PORT` move it elsewhere.
+#include <CLI/CLI.hpp>
+
+#include <csignal>
+#include <filesystem>
+#include <iostream>
+#include <thread>
+
+#include "server/AgencyServer.h"
+#include "server/ServerSettings.h"
+
+using namespace velmora;
+
+namespace {
+
+struct CommandLine {
+    std::string dataDir = VELMORA_DATA_DIR;
+    std::string settingsFile;
+    std::vector<std::string> overrides;
+    std::string content;
+    std::string listen;
+};
+
+Settings loadSettings(const CommandLine& command, const SettingsSchema& schema) {
+    const std::string dataDir = std::filesystem::absolute(command.dataDir).string();
+    std::vector<std::string> overrides = command.overrides;
+    if (!command.content.empty()) overrides.push_back("server.content=" + command.content);
+    if (!command.listen.empty()) overrides.push_back("server.listen=" + command.listen);
+    const std::string file = command.settingsFile.empty() ? dataDir + "/config/server.toml" : command.settingsFile;
+    return Settings::load(schema, file, overrides, dataDir);
+}
+
+AgencyServerOptions serverOptions(const Settings& settings) {
+    AgencyServerOptions options;
+    options.listen = parseListenAddress(settings.text("server.listen"));
+    options.threads = static_cast<int>(settings.integer("server.threads"));
+    options.hosting.root = settings.text("server.content");
+    options.hosting.maxAgeSeconds = static_cast<int>(settings.integer("hosting.max_age_seconds"));
+    options.accessLog = settings.text("server.access_log");
+    options.trustedProxies = listSetting(settings, "server.trusted_proxies");
+    return options;
+}
+
+int serve(const Settings& settings) {
+    // SIGINT and SIGTERM are taken by one thread that stops the server; every other thread
+    // inherits the blocked mask, so none is interrupted mid-request.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    AgencyServer server(serverOptions(settings));
+    const int port = server.bind();
+    std::cerr << "velmora-server: listening on http://" << parseListenAddress(settings.text("server.listen")).host
+              << ":" << port << std::endl;
+
+    std::thread stopper([&server, &stopSignals] {
+        int signal = 0;
+        sigwait(&stopSignals, &signal);
+        std::cerr << "velmora-server: stopping (finishing requests in flight)" << std::endl;
+        server.stop();
+    });
+    server.run();
+    // run() also returns when listening fails; the stopper then still waits for a signal.
+    if (stopper.joinable()) {
+        pthread_kill(stopper.native_handle(), SIGTERM);
+        stopper.join();
+    }
+    std::cerr << "velmora-server: stopped" << std::endl;
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App cli{"Velmora's server: hosting, the enquiry relay and usage statistics"};
+    CommandLine command;
+    cli.add_option("--data", command.dataDir, "Folder holding config/ and content/")->default_str(VELMORA_DATA_DIR);
+    cli.add_option("--settings", command.settingsFile, "Settings file (default: DATA/config/server.toml)");
+    cli.add_option("--set", command.overrides, "Override one setting for this run: KEY=VALUE (repeatable)");
+    cli.add_option("--content", command.content, "Folder to serve (server.content)");
+    cli.add_option("--listen", command.listen, "HOST:PORT to listen on (server.listen); port 0 picks a free one");
+    CLI11_PARSE(cli, argc, argv);
+    try {
+        SettingsSchema schema;
+        declareServerSettings(schema);
+        return serve(loadSettings(command, schema));
+    } catch (const std::exception& e) {
+        std::cerr << "velmora-server: " << e.what() << '\n';
+        return 1;
+    }
+}
