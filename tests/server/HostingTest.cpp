@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -174,11 +175,15 @@ TEST_F(Hosting, EachRequestIsOneJsonLineInTheAccessLogWithoutItsQuery) {
         if (!line.empty()) lines.push_back(nlohmann::json::parse(line));
     }
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[0]["path"], "/news/1.txt");
-    EXPECT_EQ(lines[0]["status"], 200);
-    EXPECT_EQ(lines[0]["client"], "127.0.0.1");
-    EXPECT_EQ(lines[0]["bytes"], 27);
-    EXPECT_EQ(lines[1]["status"], 404);
+    // Each line is written once its answer has gone out, so lines of separate connections
+    // may come in either order.
+    std::map<std::string, nlohmann::json> byPath;
+    for (const auto& line : lines) byPath[line["path"]] = line;
+    const auto& article = byPath["/news/1.txt"];
+    EXPECT_EQ(article["status"], 200);
+    EXPECT_EQ(article["client"], "127.0.0.1");
+    EXPECT_EQ(article["bytes"], 27);
+    EXPECT_EQ(byPath["/news/missing.txt"]["status"], 404);
     for (const auto& line : lines) {
         for (const char* key : {"time", "method", "ms", "agent"}) EXPECT_TRUE(line.contains(key)) << key;
     }
