@@ -162,6 +162,7 @@ struct SceneRenderer::Impl {
     TexturePtr cameraImage;
     std::uint64_t frame = 0;
     std::vector<HitRegion> regions;
+    FieldLayouts fields;
 
     struct Uploaded {
         std::weak_ptr<const Texture> source;
@@ -675,6 +676,7 @@ struct SceneRenderer::Impl {
         state = &drawState;
         ++frame;
         regions.clear();
+        fields.clear();
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer.id());
         glViewport(0, 0, options.width, options.height);
         glDisable(GL_SCISSOR_TEST);
@@ -721,6 +723,7 @@ int SceneRenderer::height() const { return impl_->options.height; }
 void SceneRenderer::setCameraImage(TexturePtr image) { impl_->cameraImage = std::move(image); }
 void SceneRenderer::draw(const Scene& scene, const DrawState& state) { impl_->draw(scene, state); }
 const std::vector<HitRegion>& SceneRenderer::hitRegions() const { return impl_->regions; }
+const FieldLayouts& SceneRenderer::fieldLayouts() const { return impl_->fields; }
 
 Pixels SceneRenderer::readPixels() const {
     Pixels out;

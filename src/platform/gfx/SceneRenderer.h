@@ -20,6 +20,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/Math.h"
@@ -69,6 +70,20 @@ struct HitRegion {
     [[nodiscard]] bool contains(Vec2 point) const;
 };
 
+// Where a caret position of a drawn input field lies: its byte offset into the text, the
+// line it is on, and the caret's foot (left edge, bottom) in framebuffer pixels.
+struct CaretStop {
+    std::size_t offset = 0;
+    int line = 0;
+    Vec2 at;
+};
+// Every caret position of one drawn field, in text order.
+struct FieldLayout {
+    std::vector<CaretStop> stops;
+    float lineHeight = 0;
+};
+using FieldLayouts = std::unordered_map<const InputField*, FieldLayout>;
+
 // Detected, tracked and extended tracked count as found: such a target is drawn.
 bool targetFound(TrackingStatus status);
 
@@ -100,6 +115,8 @@ public:
     [[nodiscard]] Vec2 fromWindow(Vec2 point, int width, int height) const;
     // What the last draw left under the pointer; valid while that scene lives.
     [[nodiscard]] const std::vector<HitRegion>& hitRegions() const;
+    // The caret positions of the input fields the last draw showed.
+    [[nodiscard]] const FieldLayouts& fieldLayouts() const;
 
 private:
     struct Impl;

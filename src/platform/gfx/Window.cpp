@@ -71,8 +71,10 @@ void Window::handle(const SDL_Event& event, Engine& engine) {
         input_.reset();
         regionsFresh_ = false;
     }
-    static const std::vector<HitRegion> none;
-    const std::vector<HitRegion>& regions = regionsFresh_ ? renderer_->hitRegions() : none;
+    static const std::vector<HitRegion> noRegions;
+    static const FieldLayouts noFields;
+    const Drawn drawn{regionsFresh_ ? renderer_->hitRegions() : noRegions,
+                      regionsFresh_ ? renderer_->fieldLayouts() : noFields};
     switch (event.type) {
         case SDL_QUIT:
             quit_ = true;
@@ -81,46 +83,88 @@ void Window::handle(const SDL_Event& event, Engine& engine) {
             if (event.window.event == SDL_WINDOWEVENT_CLOSE) quit_ = true;
             break;
         case SDL_MOUSEBUTTONDOWN:
-            if (event.button.button == SDL_BUTTON_LEFT)
-                input_.pointerDown(toFramebuffer(event.button.x, event.button.y), regions);
+            if (event.button.button == SDL_BUTTON_LEFT) {
+                const bool shift = (SDL_GetModState() & KMOD_SHIFT) != 0;
+                input_.pointerDown(toFramebuffer(event.button.x, event.button.y), drawn, shift);
+            }
             break;
         case SDL_MOUSEMOTION:
-            input_.pointerMove(toFramebuffer(event.motion.x, event.motion.y));
+            input_.pointerMove(toFramebuffer(event.motion.x, event.motion.y), drawn);
             break;
         case SDL_MOUSEBUTTONUP:
             if (event.button.button == SDL_BUTTON_LEFT) {
-                const auto row = input_.pointerUp(toFramebuffer(event.button.x, event.button.y), regions, engine);
+                const auto row = input_.pointerUp(toFramebuffer(event.button.x, event.button.y), drawn, engine);
                 if (row) toggleTarget(engine, static_cast<std::size_t>(*row));
             }
             break;
         case SDL_TEXTINPUT:
             input_.type(event.text.text);
             break;
-        case SDL_KEYDOWN: {
-            const SDL_Keycode key = event.key.keysym.sym;
-            const bool ctrl = (event.key.keysym.mod & KMOD_CTRL) != 0;
-            const bool shift = (event.key.keysym.mod & KMOD_SHIFT) != 0;
-            if (key == SDLK_ESCAPE || key == SDLK_AC_BACK) {
-                goBack(engine);
-            } else if (key == SDLK_TAB) {
-                input_.focusNext(regions);
-            } else if (key == SDLK_BACKSPACE) {
-                input_.backspace();
-            } else if ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && input_.focused() &&
-                       input_.focused()->multiline) {
-                input_.type("\n");
-            } else if ((key == SDLK_v && ctrl) || (key == SDLK_INSERT && shift)) {
-                if (char* clip = SDL_GetClipboardText()) {
-                    input_.type(clip);
-                    SDL_free(clip);
-                }
-            } else if (key >= SDLK_1 && key <= SDLK_9 && input_.focused() == nullptr && handTracking(engine)) {
-                toggleTarget(engine, static_cast<std::size_t>(key - SDLK_1));
-            }
+        case SDL_TEXTEDITING:
+            input_.compose(event.edit.text);
             break;
-        }
+        case SDL_KEYDOWN:
+            handleKey(event.key.keysym, engine, drawn);
+            break;
         default:
             break;
+    }
+}
+
+void Window::handleKey(const SDL_Keysym& keysym, Engine& engine, const Drawn& drawn) {
+    const SDL_Keycode key = keysym.sym;
+    const bool ctrl = (keysym.mod & KMOD_CTRL) != 0;
+    const bool shift = (keysym.mod & KMOD_SHIFT) != 0;
+    auto edit = [&](EditKey k) { input_.edit(k, shift, ctrl, drawn); };
+    auto paste = [&] {
+        if (char* clip = SDL_GetClipboardText()) {
+            input_.type(clip);
+            SDL_free(clip);
+        }
+    };
+    auto toClipboard = [](const std::string& text) {
+        if (!text.empty()) SDL_SetClipboardText(text.c_str());
+    };
+    switch (key) {
+        case SDLK_ESCAPE:
+        case SDLK_AC_BACK:
+            return goBack(engine);
+        case SDLK_TAB:
+            return input_.focusNext(drawn.regions);
+        case SDLK_BACKSPACE:
+            return edit(EditKey::Backspace);
+        case SDLK_DELETE:
+            if (shift) return toClipboard(input_.cut());
+            return edit(EditKey::Delete);
+        case SDLK_LEFT:
+            return edit(EditKey::Left);
+        case SDLK_RIGHT:
+            return edit(EditKey::Right);
+        case SDLK_UP:
+            return edit(EditKey::Up);
+        case SDLK_DOWN:
+            return edit(EditKey::Down);
+        case SDLK_HOME:
+            return edit(EditKey::Home);
+        case SDLK_END:
+            return edit(EditKey::End);
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            if (input_.focused() && input_.focused()->multiline) input_.type("\n");
+            return;
+        case SDLK_INSERT:
+            if (shift) return paste();
+            if (ctrl) return toClipboard(input_.copy());
+            return;
+        default:
+            break;
+    }
+    if (ctrl && key == SDLK_a) return edit(EditKey::SelectAll);
+    if (ctrl && key == SDLK_c) return toClipboard(input_.copy());
+    if (ctrl && key == SDLK_x) return toClipboard(input_.cut());
+    if (ctrl && key == SDLK_v) return paste();
+    if (key >= SDLK_1 && key <= SDLK_9 && input_.focused() == nullptr && handTracking(engine)) {
+        toggleTarget(engine, static_cast<std::size_t>(key - SDLK_1));
     }
 }
 

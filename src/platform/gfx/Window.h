@@ -2,8 +2,11 @@
 // The app in a window: the scene drawn at its design size and scaled into the window,
 // driven by mouse, touch and keyboard.
 //   Mouse or touch    press buttons, drag scroll views, focus input fields.
-//   Typing            edits the focused input field: text, Backspace, Ctrl+V (paste),
-//                     Enter (a new line in a multi-line field); Tab moves to the next field.
+//   Typing            edits the focused input field: text (an input method's composition
+//                     shows at the caret), arrows, Home/End (Ctrl: of the whole text),
+//                     Shift to select, Ctrl+A, Backspace/Delete, Ctrl+C/X/V and
+//                     Ctrl/Shift+Insert, Shift+Delete, Enter (a new line in a multi-line
+//                     field); Tab moves to the next field.
 //   Escape            Back: ends the typing in a field, else presses the page's Back or
 //                     Close (Button::back); at the top of the app it quits.
 //   Closing           quits.
@@ -28,6 +31,7 @@
 #include "platform/tracking/ImageTarget.h"
 
 union SDL_Event;
+struct SDL_Keysym;
 
 namespace velmora {
 
@@ -65,6 +69,7 @@ private:
     explicit Window(WindowOptions options);
     [[nodiscard]] Vec2 toFramebuffer(int x, int y) const;
     [[nodiscard]] bool handTracking(Engine& engine) const;
+    void handleKey(const SDL_Keysym& keysym, Engine& engine, const Drawn& drawn);
     void goBack(Engine& engine);
     void toggleTarget(Engine& engine, std::size_t index);
     [[nodiscard]] std::vector<const ImageTarget*> targets(Engine& engine) const;

@@ -6,6 +6,7 @@
 #include "platform/core/Math.h"
 #include "platform/core/Registry.h"
 #include "platform/core/Texture.h"
+#include "platform/ui/InputField.h"
 
 namespace velmora {
 
@@ -29,22 +30,6 @@ public:
     bool bold = false;
 
     static void describe(TypeBuilder<Text>& t);
-};
-
-class InputField : public Component {
-public:
-    std::string text;
-    std::string placeholder;
-    int characterLimit = 0;  // 0: no limit
-    bool multiline = false;
-    // Outlined as missing (the form found it so); editing the field clears it.
-    bool missing = false;
-
-    // Typed text arrives here (UTF-8); the limit counts characters, not bytes.
-    void insert(std::string_view typed);
-    void backspace();
-
-    static void describe(TypeBuilder<InputField>& t);
 };
 
 // A picture (or, without one, a plain rectangle) tinted by a colour.
