@@ -61,7 +61,7 @@ TEST(InputFieldEditing, KeysAndTypingEditAroundTheCaretAndTheSelection) {
         {"a^bc|", [](InputField& f) { f.insert("X"); }, "aX|"},
         // A paste of several lines: spaces in a single line, kept in a multi-line field.
         {"|", [](InputField& f) { f.insert("one\r\ntwo\nthree\r"); }, "one two three |"},
-        {"|", [](InputField& f) { f.insert("one\ntwo"); }, "one\ntwo|", true},
+        {"|", [](InputField& f) { f.insert("one\r\ntwo\rthree"); }, "one\ntwo\nthree|", true},
         // The limit counts characters and cuts the insertion where it is reached.
         {"ab|", [](InputField& f) { f.insert("\xC3\xA9xy"); }, "ab\xC3\xA9|", false, 3},
         {"ab^c|", [](InputField& f) { f.insert("xyz"); }, "abx|", false, 3},

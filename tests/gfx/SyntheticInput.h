@@ -74,6 +74,13 @@ public:
         std::strncpy(e.text.text, text, sizeof e.text.text - 1);
         push(e);
     }
+    // An input method's text still being composed.
+    void compose(const char* text) {
+        SDL_Event e{};
+        e.type = SDL_TEXTEDITING;
+        std::strncpy(e.edit.text, text, sizeof e.edit.text - 1);
+        push(e);
+    }
     void key(SDL_Keycode sym, Uint16 mod = KMOD_NONE) {
         SDL_Event e{};
         e.type = SDL_KEYDOWN;

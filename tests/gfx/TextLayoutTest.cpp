@@ -126,6 +126,36 @@ TEST(TextPictures, NastyTextStaysWithinOneTextureAndEndsInAnEllipsisWhenCut) {
     }
 }
 
+// What the main font lacks comes from the fallbacks: Japanese in full-width characters, an
+// emoji in ink rather than the empty box; every place between characters is a stop.
+TEST(TextPictures, CharactersTheMainFontLacksComeFromTheFallbackFonts) {
+    Fonts withFallbacks(RendererOptions{}.fontDir);
+    Fonts mainOnly(RendererOptions{}.fontDir, TextLimits{}, {});
+    const TextOptions stops{true, true};
+    const std::string japanese = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E";  // three characters
+    const TextPicture drawn = withFallbacks.render({{japanese, kBase}}, 40, false, HAlign::Left, 600, stops);
+    ASSERT_EQ(drawn.stops.size(), 4u);
+    EXPECT_EQ(drawn.stops.back().offset, japanese.size());
+    EXPECT_NEAR(drawn.stops.back().x, 3 * 40, 5);
+    EXPECT_LT(mainOnly.render({{japanese, kBase}}, 40, false, HAlign::Left, 600, stops).stops.back().x, 3 * 35);
+
+    const std::string emoji = "\xF0\x9F\x8E\xA8";  // a palette: not in the main font
+    EXPECT_NE(withFallbacks.render({{emoji, kBase}}, 40, false, HAlign::Left, 200).pixels.rgba,
+              mainOnly.render({{emoji, kBase}}, 40, false, HAlign::Left, 200).pixels.rgba);
+
+    // Mixed faces and colours wrap as one text; a wrapped line starts where the last ended.
+    const auto mixed = parseRichText("ab <color=#ff0000ff>\xE6\x97\xA5</color> cd ef", kBase);
+    const TextPicture wrapped = withFallbacks.render(mixed, 40, false, HAlign::Left, 90, stops);
+    EXPECT_GE(wrapped.pixels.height / wrapped.lineHeight, 2);
+    for (std::size_t i = 1; i < wrapped.stops.size(); ++i) {
+        EXPECT_GT(wrapped.stops[i].offset, wrapped.stops[i - 1].offset);
+        if (wrapped.stops[i].line == wrapped.stops[i - 1].line) {
+            EXPECT_GT(wrapped.stops[i].x, wrapped.stops[i - 1].x);
+        }
+    }
+    EXPECT_EQ(wrapped.stops.back().offset, std::string("ab \xE6\x97\xA5 cd ef").size());
+}
+
 TEST(Models, ObjFacesAreTriangulatedWithTheirOwnNormalsWhenTheFileHasNone) {
     const std::string path = std::string(VELMORA_BINARY_DIR) + "/gfx-square.obj";
     std::ofstream(path) << "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nf 1/1 2/2 3/3 4/4\n";

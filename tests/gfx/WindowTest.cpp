@@ -115,6 +115,7 @@ TEST_F(WindowDriving, TypingEditsTheFocusedFieldOnly) {
     EXPECT_EQ(name.text, "Ada Lovelac Jr");
 
     input.click(SyntheticInput::centre(scene, "Canvas/Form/Message"));
+    input.key(SDLK_END, KMOD_LCTRL);
     input.key(SDLK_RETURN);
     input.type("Thanks");
     EXPECT_EQ(scene.find("Canvas/Form/Message")->get<InputField>()->text,
@@ -130,6 +131,107 @@ TEST_F(WindowDriving, TypingEditsTheFocusedFieldOnly) {
     input.type("x");
     EXPECT_EQ(email.text, "ada@example.org");
     EXPECT_EQ(name.text, "Ada Lovelac Jr");
+}
+
+// The caret follows clicks and keys, the selection goes to and from the clipboard, an input
+// method's composition shows until committed, and a field's text scrolls inside it so that
+// the caret stays in view.
+TEST_F(WindowDriving, FieldsEditAroundACaretAndScrollToKeepItInView) {
+    Scene& scene = show("Demo");
+    auto field = [&](const char* name) -> InputField& {
+        return *scene.find(std::string("Canvas/Form/") + name)->get<InputField>();
+    };
+    auto rect = [&](const char* name) {
+        return scene.find(std::string("Canvas/Form/") + name)->get<RectTransform>()->worldRect();
+    };
+    auto clipboard = [] {
+        char* text = SDL_GetClipboardText();
+        std::string copy = text ? text : "";
+        SDL_free(text);
+        return copy;
+    };
+    auto layout = [&](const InputField& f) -> const FieldLayout& { return window->renderer().fieldLayouts().at(&f); };
+
+    InputField& email = field("Email");
+    const Rect emailBox = rect("Email");
+    input.click({emailBox.x + 26, emailBox.y + emailBox.height / 2});  // just before the first letter
+    ASSERT_EQ(window->input().focused(), &email);
+    EXPECT_EQ(email.caret, 0u);
+    for (int i = 0; i < 3; ++i) input.key(SDLK_RIGHT, KMOD_LSHIFT);
+    input.key(SDLK_c, KMOD_LCTRL);
+    EXPECT_EQ(clipboard(), "ada");
+    input.key(SDLK_END);
+    input.type(".uk");
+    EXPECT_EQ(email.text, "ada@example.org.uk");
+    input.key(SDLK_HOME, KMOD_LSHIFT);
+    input.key(SDLK_x, KMOD_LCTRL);
+    EXPECT_EQ(email.text, "");
+    EXPECT_EQ(clipboard(), "ada@example.org.uk");
+
+    // Three lines pasted into one line are one line, scrolled so that its end shows.
+    SDL_SetClipboardText("first line\nsecond line\r\nthird line of an address far too long for the field");
+    input.key(SDLK_v, KMOD_LCTRL);
+    EXPECT_EQ(email.text, "first line second line third line of an address far too long for the field");
+    input.frame();
+    const FieldLayout& oneLine = layout(email);
+    EXPECT_EQ(oneLine.stops.back().line, 0);
+    EXPECT_LT(oneLine.stops.front().at.x, emailBox.x);
+    EXPECT_GT(oneLine.stops.back().at.x, emailBox.x + emailBox.width / 2);
+    EXPECT_LT(oneLine.stops.back().at.x, emailBox.x + emailBox.width);
+
+    // Up and Down keep to the drawn lines; a message longer than its box scrolls with the caret.
+    InputField& message = field("Message");
+    const Rect messageBox = rect("Message");
+    input.click(SyntheticInput::centre(scene, "Canvas/Form/Message"));
+    input.key(SDLK_END, KMOD_LCTRL);
+    input.key(SDLK_UP);
+    EXPECT_EQ(message.caret, std::string("Hello,").size());
+    input.key(SDLK_DOWN);
+    EXPECT_GT(message.caret, std::string("Hello,\n").size());
+    EXPECT_LT(message.caret, message.text.size());
+    input.key(SDLK_END, KMOD_LCTRL);
+    for (int i = 0; i < 12; ++i) {
+        input.key(SDLK_RETURN);
+        input.type("one more line");
+    }
+    input.frame();
+    const FieldLayout& lines = layout(message);
+    EXPECT_GT(lines.stops.front().at.y, messageBox.y + messageBox.height);  // the first line scrolled out above
+    EXPECT_GE(lines.stops.back().at.y, messageBox.y);                       // the caret's line inside
+    input.key(SDLK_HOME, KMOD_LCTRL);
+    input.frame();
+    EXPECT_LT(layout(message).stops.front().at.y, messageBox.y + messageBox.height);
+
+    // Composing Japanese: shown at the caret, part of the text only once committed; the
+    // committed text draws in a font that has it, and a selection is drawn under it.
+    InputField& name = field("Name");
+    input.click(SyntheticInput::centre(scene, "Canvas/Form/Name"));
+    input.compose("\xE3\x81\xAB\xE3\x81\xBB");
+    EXPECT_EQ(name.composition, "\xE3\x81\xAB\xE3\x81\xBB");
+    EXPECT_EQ(name.text, "");
+    input.type("\xE6\x97\xA5\xE6\x9C\xAC");
+    EXPECT_EQ(name.composition, "");
+    EXPECT_EQ(name.text, "\xE6\x97\xA5\xE6\x9C\xAC");
+    input.frame();
+    const FieldLayout& cjk = layout(name);
+    ASSERT_EQ(cjk.stops.size(), 3u);
+    const float em = static_cast<float>(scene.find("Canvas/Form/Name")->get<Text>()->fontSize);
+    EXPECT_NEAR(cjk.stops[2].at.x - cjk.stops[0].at.x, 2 * em, em / 8);  // two full-width characters
+
+    const Vec2 inLine{(cjk.stops[0].at.x + cjk.stops[1].at.x) / 2, cjk.stops[0].at.y + cjk.lineHeight - 2};
+    auto pixel = [&] {
+        const Pixels p = window->readPixels();
+        const auto at = (static_cast<std::size_t>(p.height - 1 - static_cast<int>(inLine.y)) * p.width +
+                         static_cast<std::size_t>(inLine.x)) *
+                        4;
+        return std::array<int, 3>{p.rgba[at], p.rgba[at + 1], p.rgba[at + 2]};
+    };
+    const auto unselected = pixel();
+    input.key(SDLK_a, KMOD_LCTRL);
+    input.frame();
+    const auto selected = pixel();
+    EXPECT_NE(selected, unselected);
+    EXPECT_GT(selected[2], selected[0]);  // the selection's blue
 }
 
 TEST_F(WindowDriving, WithoutACameraKeysAndTheListSwitchTargetsAndEscapeQuits) {

@@ -178,10 +178,12 @@ struct SceneRenderer::Impl {
     struct TextEntry {
         gl::Texture texture;
         int width = 0, height = 0, lineHeight = 0, boxLeft = 0;
-        Vec2 caret;
+        std::vector<TextStop> stops;
         std::uint64_t used = 0;
     };
     std::unordered_map<std::string, TextEntry> texts;
+    // How far each input field's text is scrolled inside it, so that the caret stays in view.
+    std::unordered_map<const InputField*, Vec2> fieldScroll;
 
     // Per draw: where log lines go and what input adds.
     const Scene* scene = nullptr;
@@ -330,20 +332,26 @@ struct SceneRenderer::Impl {
 
     // ---- UI ------------------------------------------------------------------------
 
-    TextEntry& textPicture(const std::string& text, int fontSize, bool bold, Color color, HAlign align, int width) {
+    // `plain`: an input field's text, whose tags are what the visitor typed; it is laid out
+    // with its caret places, wrapped only when the field has several lines.
+    TextEntry& textPicture(const std::string& text, int fontSize, bool bold, Color color, HAlign align, int width,
+                           std::optional<bool> plainWrapped = std::nullopt) {
         std::string key = text;
         key += '\x1f' + std::to_string(fontSize) + (bold ? "b" : "r") + std::to_string(static_cast<int>(align)) + ":" +
                std::to_string(width) + ":" + std::to_string(color.r) + "," + std::to_string(color.g) + "," +
-               std::to_string(color.b) + "," + std::to_string(color.a);
+               std::to_string(color.b) + "," + std::to_string(color.a) +
+               (plainWrapped ? (*plainWrapped ? "pw" : "p") : "");
         TextEntry& entry = texts[key];
         if (entry.texture.id() == 0) {
-            TextPicture picture = fonts.render(parseRichText(text, color), fontSize, bold, align, width);
+            TextPicture picture =
+                plainWrapped ? fonts.render({{text, color}}, fontSize, bold, align, width, {*plainWrapped, true})
+                             : fonts.render(parseRichText(text, color), fontSize, bold, align, width);
             entry.texture = makeTexture(picture.pixels);
             entry.width = picture.pixels.width;
             entry.height = picture.pixels.height;
             entry.lineHeight = picture.lineHeight;
             entry.boxLeft = picture.boxLeft;
-            entry.caret = picture.caret;
+            entry.stops = std::move(picture.stops);
         }
         entry.used = frame;
         return entry;
@@ -360,8 +368,8 @@ struct SceneRenderer::Impl {
     }
 
     // Draws `text` in `box`, placed by the style's alignment or, when that names no vertical
-    // place, by `vertical` if given; returns the caret's rectangle.
-    Rect drawText(const UiPass& pass, const std::string& text, const TextStyle& style, Color color, const Rect& box,
+    // place, by `vertical` if given.
+    void drawText(const UiPass& pass, const std::string& text, const TextStyle& style, Color color, const Rect& box,
                   std::optional<VAlign> vertical = std::nullopt) {
         const auto [h, v] = parseAlignment(style.alignment);
         const bool explicitVertical = style.alignment.find("top") != std::string::npos ||
@@ -385,11 +393,10 @@ struct SceneRenderer::Impl {
             drawRect(pass.toClip, {left, top - height, static_cast<float>(e.width) / k, height}, e.texture.id(),
                      {1, 1, 1, 1});
         }
-        const float lineHeight = static_cast<float>(e.lineHeight) / k;
-        return {left + e.caret.x / k, top - e.caret.y / k - lineHeight, std::max(2.0f, lineHeight / 14), lineHeight};
     }
 
-    void drawInputField(const UiPass& pass, const SceneObject& o, const InputField& field, const Rect& r) {
+    void drawInputField(const UiPass& pass, const SceneObject& o, const InputField& field, const Rect& r,
+                        const std::optional<Rect>& clip) {
         if (field.missing) {
             const float w = 4;
             const Color red{0.86f, 0.2f, 0.18f, 1};
@@ -401,19 +408,101 @@ struct SceneRenderer::Impl {
         const float padding = std::min(24.0f, r.width / 10);
         const Rect box{r.x + padding, r.y + padding / 2, std::max(1.0f, r.width - 2 * padding),
                        std::max(1.0f, r.height - padding)};
-        const bool empty = field.text.empty();
-        Color colour = style.color;
-        if (empty) colour.a *= 0.45f;
-        const Rect caret = drawText(pass, empty ? field.placeholder : field.text, style, colour, box,
-                                    field.multiline ? VAlign::Top : VAlign::Middle);
-        if (state->focused == &field && state->caretVisible) {
-            Rect at = caret;
-            if (empty) {  // the caret waits where the text will begin, not after the placeholder
-                const Rect start =
-                    drawText(pass, "", style, colour, box, field.multiline ? VAlign::Top : VAlign::Middle);
-                at = start;
+        const bool focused = state->focused == &field;
+        if (field.text.empty() && field.composition.empty()) {
+            Color dim = style.color;
+            dim.a *= 0.45f;
+            drawText(pass, field.placeholder, style, dim, box, field.multiline ? VAlign::Top : VAlign::Middle);
+        }
+        // The text as shown: an input method's composition stands at the caret.
+        const std::size_t caret = std::min(field.caret, field.text.size());
+        std::string shown = field.text;
+        shown.insert(caret, field.composition);
+        const auto h = parseAlignment(style.alignment).first;
+        const TextEntry& e = textPicture(shown, style.fontSize, style.bold, style.color, h,
+                                         std::max(1, static_cast<int>(std::lround(box.width))), field.multiline);
+        if (e.stops.empty()) return;
+        const auto lineHeight = static_cast<float>(e.lineHeight);
+        auto stopOf = [&](std::size_t shownOffset) -> const TextStop& {
+            for (const TextStop& t : e.stops) {
+                if (t.offset >= shownOffset) return t;
             }
-            drawRect(pass.toClip, at, white.id(), style.color);
+            return e.stops.back();
+        };
+        const TextStop& caretStop = stopOf(caret + field.composition.size());
+
+        // Scrolled so that the caret stays inside the box while the field has the focus.
+        Vec2& scroll = fieldScroll[&field];
+        const float textWidth = static_cast<float>(e.width - e.boxLeft);
+        const float textHeight = static_cast<float>(e.height);
+        if (focused) {
+            const auto x = static_cast<float>(caretStop.x - e.boxLeft);
+            if (x - scroll.x > box.width - 2) scroll.x = x - box.width + 2;
+            if (x < scroll.x) scroll.x = x;
+            const float lineTop = static_cast<float>(caretStop.line) * lineHeight;
+            if (lineTop + lineHeight - scroll.y > box.height) scroll.y = lineTop + lineHeight - box.height;
+            if (lineTop < scroll.y) scroll.y = lineTop;
+        }
+        scroll.x = field.multiline ? 0 : std::clamp(scroll.x, 0.0f, std::max(0.0f, textWidth - box.width + 2));
+        scroll.y = field.multiline ? std::clamp(scroll.y, 0.0f, std::max(0.0f, textHeight - box.height)) : 0;
+
+        const float top =
+            std::round(field.multiline ? box.y + box.height + scroll.y : box.y + box.height / 2 + textHeight / 2);
+        const float left = std::round(box.x - static_cast<float>(e.boxLeft) - scroll.x);
+        auto footOf = [&](const TextStop& t) {
+            return Vec2{left + static_cast<float>(t.x), top - static_cast<float>(t.line + 1) * lineHeight};
+        };
+        // The selection, and the composition's underline, line by line beneath the text.
+        auto spans = [&](std::size_t from, std::size_t to, auto&& draw) {
+            std::map<int, std::pair<float, float>> perLine;
+            for (const TextStop& t : e.stops) {
+                if (t.offset < from || t.offset > to) continue;
+                const Vec2 at = footOf(t);
+                auto [it, added] = perLine.try_emplace(t.line, at.x, at.x);
+                it->second.first = std::min(it->second.first, at.x);
+                it->second.second = std::max(it->second.second, at.x);
+            }
+            for (const auto& [line, xs] : perLine) {
+                draw(xs.first, xs.second, top - static_cast<float>(line + 1) * lineHeight);
+            }
+        };
+        if (focused && field.hasSelection()) {
+            auto shownOffset = [&](std::size_t o) { return o <= caret ? o : o + field.composition.size(); };
+            spans(shownOffset(field.selectionStart()), shownOffset(field.selectionEnd()),
+                  [&](float x0, float x1, float y) {
+                      drawPicture(pass, {x0, y, std::max(x1 - x0, 6.0f), lineHeight}, nullptr,
+                                  {0.3f, 0.55f, 0.95f, 0.35f}, r);
+                  });
+        }
+        if (!shown.empty()) {
+            // Scrolled text ends at the padding, not at the field's edge.
+            const Rect inner = r.intersect({box.x - 2, r.y + 4, box.width + 4, r.height - 8});
+            setScissor(clip ? clip->intersect(inner) : inner, pass);
+            drawRect(pass.toClip, {left, top - textHeight, static_cast<float>(e.width), textHeight}, e.texture.id(),
+                     {1, 1, 1, 1});
+            setScissor(clip ? clip->intersect(r) : r, pass);
+        }
+        if (!field.composition.empty()) {
+            spans(caret, caret + field.composition.size(), [&](float x0, float x1, float y) {
+                drawPicture(pass, {x0, y + 2, x1 - x0, 3}, nullptr, style.color, r);
+            });
+        }
+        if (focused && state->caretVisible) {
+            const Vec2 foot = footOf(caretStop);
+            drawRect(pass.toClip, {foot.x, foot.y, std::max(2.0f, lineHeight / 14), lineHeight}, white.id(),
+                     style.color);
+        }
+        if (!pass.screen) return;
+        // Where a click or an arrow key finds each place of the field's own text.
+        FieldLayout& layout = fields[&field];
+        layout.lineHeight = lineHeight;
+        for (const TextStop& t : e.stops) {
+            const std::size_t comp = field.composition.size();
+            const std::size_t offset = t.offset <= caret          ? t.offset
+                                       : t.offset >= caret + comp ? t.offset - comp
+                                                                  : caret;
+            if (!layout.stops.empty() && layout.stops.back().offset == offset) continue;
+            layout.stops.push_back({offset, t.line, footOf(t)});
         }
     }
 
@@ -470,7 +559,7 @@ struct SceneRenderer::Impl {
         if (field) {
             // Typed text longer than the field stays inside it.
             setScissor(context.clip ? context.clip->intersect(r) : r, pass);
-            drawInputField(pass, o, *field, r);
+            drawInputField(pass, o, *field, r, context.clip);
             setScissor(context.clip, pass);
         } else if (const Text* text = enabledOn<Text>(o)) {
             drawText(pass, text->text, styleOf(text), text->color, r);

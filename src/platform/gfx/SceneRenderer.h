@@ -13,8 +13,11 @@
 //   Text        wrapped inside its rectangle, rich-text colour tags shown as colours;
 //               `alignment` is left | center | right, optionally with top | middle | bottom
 //               (without one: centred text in the middle, left or right aligned at the top).
-//   InputField  its text (or its placeholder, dimmed) and, when focused, a caret, in the
-//               style of the Text on its own object (that Text is not drawn by itself).
+//   InputField  its text as typed (tags are not read; or its placeholder, dimmed) in the
+//               style of the Text on its own object (that Text is not drawn by itself);
+//               when focused, the selection, an input method's composition underlined,
+//               and a caret, the text scrolled inside the field to keep the caret in view;
+//               outlined in red when marked missing.
 //   ScrollRect  clips everything beneath it to its own rectangle.
 // An inactive object, a disabled component or a disabled canvas is not drawn.
 #include <array>

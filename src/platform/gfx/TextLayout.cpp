@@ -97,37 +97,59 @@ std::pair<HAlign, VAlign> parseAlignment(std::string_view alignment) {
     return {h, v};
 }
 
-Fonts::Fonts(std::string dir, TextLimits limits) : dir_(std::move(dir)), limits_(limits) {
+std::vector<FallbackFont> defaultFallbackFonts() {
+    return {{"/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
+             "/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc"},
+            {"/usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf",
+             "/usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf"}};
+}
+
+Fonts::Fonts(std::string dir, TextLimits limits, std::vector<FallbackFont> fallbacks)
+    : dir_(std::move(dir)), limits_(limits), fallbacks_(std::move(fallbacks)) {
     // TTF_Init counts its callers; each Fonts quits once.
     if (TTF_Init() != 0) throw Error(std::string("cannot start the font renderer: ") + TTF_GetError());
 }
 
 Fonts::~Fonts() {
-    for (auto& [key, f] : fonts_) TTF_CloseFont(f);
-    fonts_.clear();
+    for (auto& [key, list] : faces_) {
+        for (TTF_Font* f : list) TTF_CloseFont(f);
+    }
+    faces_.clear();
     TTF_Quit();
 }
 
-TTF_Font* Fonts::font(int size, bool bold) {
+const std::vector<TTF_Font*>& Fonts::faces(int size, bool bold) {
     size = std::clamp(size, 4, 400);
-    auto& slot = fonts_[{size, bold}];
-    if (slot == nullptr) {
+    auto& list = faces_[{size, bold}];
+    if (list.empty()) {
         const std::string path = dir_ + (bold ? "/DejaVuSans-Bold.ttf" : "/DejaVuSans.ttf");
-        slot = TTF_OpenFont(path.c_str(), size);
-        if (slot == nullptr) {
-            fonts_.erase({size, bold});
+        TTF_Font* main = TTF_OpenFont(path.c_str(), size);
+        if (main == nullptr) {
+            faces_.erase({size, bold});
             throw Error("cannot open the font " + path + ": " + TTF_GetError());
         }
+        list.push_back(main);
+        // A machine without a fallback still draws everything else.
+        for (const FallbackFont& fallback : fallbacks_) {
+            if (TTF_Font* f = TTF_OpenFontIndex((bold ? fallback.bold : fallback.regular).c_str(), size, 0)) {
+                list.push_back(f);
+            }
+        }
     }
-    return slot;
+    return list;
 }
 
 namespace {
 
+constexpr std::size_t kNotInText = static_cast<std::size_t>(-1);
+
+// Characters of one colour and one font, contiguous in the text.
 struct Piece {
     std::string text;
     Color color;
     int width = 0;
+    TTF_Font* font = nullptr;
+    std::size_t source = kNotInText;  // the offset of its first byte in the text
 };
 
 // A word with the blanks that follow it; lines break between words, and inside a word only
@@ -138,6 +160,7 @@ struct Word {
     int visibleWidth = 0;      // without them
     bool breakBefore = false;  // a line feed comes before it
     bool continues = false;    // the rest of the word before it, cut off while reading
+    std::size_t source = 0;    // where it begins in the text
 };
 
 // Reading a word stops after this many bytes and goes on in the next one, so an unbroken
@@ -150,28 +173,51 @@ int measure(TTF_Font* f, const std::string& text) {
     return w;
 }
 
-void measureWord(TTF_Font* f, Word& w) {
-    std::string all;
+void measureWord(Word& w) {
+    w.width = 0;
     for (Piece& p : w.pieces) {
-        p.width = measure(f, p.text);
-        all += p.text;
+        p.width = measure(p.font, p.text);
+        w.width += p.width;
     }
-    w.width = measure(f, all);
-    w.visibleWidth = measure(f, all.substr(0, all.find_last_not_of(' ') + 1));
+    w.visibleWidth = w.width;
+    for (auto p = w.pieces.rbegin(); p != w.pieces.rend(); ++p) {
+        const std::size_t end = p->text.find_last_not_of(' ');
+        if (end == std::string::npos) {
+            w.visibleWidth -= p->width;
+            continue;
+        }
+        w.visibleWidth -= p->width - measure(p->font, p->text.substr(0, end + 1));
+        break;
+    }
+}
+
+char32_t codePoint(std::string_view c) {
+    const auto byte = [&](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(c[i])); };
+    switch (c.size()) {
+        case 2:
+            return (byte(0) & 0x1F) << 6 | (byte(1) & 0x3F);
+        case 3:
+            return (byte(0) & 0x0F) << 12 | (byte(1) & 0x3F) << 6 | (byte(2) & 0x3F);
+        case 4:
+            return (byte(0) & 0x07) << 18 | (byte(1) & 0x3F) << 12 | (byte(2) & 0x3F) << 6 | (byte(3) & 0x3F);
+        default:
+            return byte(0);
+    }
 }
 
 // The runs' words one at a time, measured, so a long text is read only as far as it is laid out.
 class WordReader {
 public:
-    WordReader(TTF_Font* f, const std::vector<TextRun>& runs) : font_(f), runs_(runs) {}
+    WordReader(const std::vector<TTF_Font*>& faces, const std::vector<TextRun>& runs) : faces_(faces), runs_(runs) {}
 
     std::optional<Word> next() {
         Word w;
+        w.source = base_ + at_;
         w.breakBefore = std::exchange(breakPending_, false);
         w.continues = std::exchange(continuesPending_, false);
         std::size_t bytes = 0;
         bool inBlanks = false;
-        for (; run_ < runs_.size(); ++run_, at_ = 0) {
+        for (; run_ < runs_.size(); base_ += runs_[run_].text.size(), ++run_, at_ = 0) {
             const TextRun& run = runs_[run_];
             while (at_ < run.text.size()) {
                 const std::size_t n =
@@ -192,10 +238,11 @@ public:
                     continuesPending_ = true;
                     return finish(std::move(w));
                 }
+                append(w, blank ? std::string_view(" ") : c, run.color, blank ? faces_.front() : faceFor(c),
+                       base_ + at_);
                 at_ += n;
                 inBlanks = blank;
                 bytes += n;
-                append(w, blank ? std::string_view(" ") : c, run.color);
             }
         }
         if (w.pieces.empty() && !w.breakBefore && !first_) return std::nullopt;
@@ -203,19 +250,32 @@ public:
     }
 
 private:
-    static void append(Word& w, std::string_view character, Color color) {
-        if (w.pieces.empty() || !(w.pieces.back().color == color)) w.pieces.push_back({"", color, 0});
+    // The first face that has the character, else the main one (which draws a box).
+    [[nodiscard]] TTF_Font* faceFor(std::string_view character) const {
+        const char32_t c = codePoint(character);
+        for (TTF_Font* f : faces_) {
+            if (TTF_GlyphIsProvided32(f, c)) return f;
+        }
+        return faces_.front();
+    }
+    static void append(Word& w, std::string_view character, Color color, TTF_Font* font, std::size_t source) {
+        const Piece* last = w.pieces.empty() ? nullptr : &w.pieces.back();
+        if (last == nullptr || !(last->color == color) || last->font != font ||
+            last->source + last->text.size() != source) {
+            w.pieces.push_back({"", color, 0, font, source});
+        }
         w.pieces.back().text += character;
     }
     Word finish(Word w) {
         first_ = false;
-        measureWord(font_, w);
+        measureWord(w);
         return w;
     }
 
-    TTF_Font* font_;
+    const std::vector<TTF_Font*>& faces_;
     const std::vector<TextRun>& runs_;
     std::size_t run_ = 0, at_ = 0;
+    std::size_t base_ = 0;  // the offset of the current run's first byte
     bool breakPending_ = false, continuesPending_ = false;
     bool first_ = true;  // even an empty text has its one, empty, word
 };
@@ -233,14 +293,15 @@ std::size_t fittingBytes(TTF_Font* f, const std::string& text, int room) {
 
 // Splits off the longest head of `w` that fits in `room` pixels, at least one character;
 // `w` keeps the rest.
-Word takeHead(TTF_Font* f, Word& w, int room, bool lineEmpty) {
+Word takeHead(Word& w, int room, bool lineEmpty) {
     Word head;
+    head.source = w.source;
     head.breakBefore = w.breakBefore;
     w.breakBefore = false;
     int used = 0;
     while (!w.pieces.empty()) {
         Piece& p = w.pieces.front();
-        const int width = measure(f, p.text);
+        const int width = measure(p.font, p.text);
         if (used + width <= room) {
             used += width;
             head.pieces.push_back(std::move(p));
@@ -248,14 +309,16 @@ Word takeHead(TTF_Font* f, Word& w, int room, bool lineEmpty) {
             continue;
         }
         if (room - used <= 0 && !(lineEmpty && head.pieces.empty())) break;
-        const std::size_t bytes = fittingBytes(f, p.text, room - used);
-        if (measure(f, p.text.substr(0, bytes)) > room - used && !(lineEmpty && head.pieces.empty())) break;
-        head.pieces.push_back({p.text.substr(0, bytes), p.color, 0});
+        const std::size_t bytes = fittingBytes(p.font, p.text, room - used);
+        if (measure(p.font, p.text.substr(0, bytes)) > room - used && !(lineEmpty && head.pieces.empty())) break;
+        head.pieces.push_back({p.text.substr(0, bytes), p.color, 0, p.font, p.source});
         p.text.erase(0, bytes);
+        if (p.source != kNotInText) p.source += bytes;
         break;
     }
-    measureWord(f, head);
-    measureWord(f, w);
+    if (!w.pieces.empty()) w.source = w.pieces.front().source;
+    measureWord(head);
+    measureWord(w);
     w.continues = true;
     return head;
 }
@@ -280,15 +343,15 @@ struct Line {
 void endWithEllipsis(TTF_Font* f, Line& line, int room) {
     static const std::string kEllipsis = "\xE2\x80\xA6";
     Word mark;
-    mark.pieces.push_back({kEllipsis, Color{}, 0});
-    measureWord(f, mark);
+    mark.pieces.push_back({kEllipsis, Color{}, 0, f, kNotInText});
+    measureWord(mark);
     Color color{};
     while (!line.words.empty() && line.visible + mark.width > room) {
         Word last = std::move(line.words.back());
         line.words.pop_back();
         line.rebuild();
         if (!last.pieces.empty()) color = last.pieces.back().color;
-        Word head = takeHead(f, last, room - line.width - mark.width, false);
+        Word head = takeHead(last, room - line.width - mark.width, false);
         if (!head.pieces.empty()) {
             line.add(std::move(head));
             break;
@@ -298,11 +361,28 @@ void endWithEllipsis(TTF_Font* f, Line& line, int room) {
         Piece& end = line.words.back().pieces.back();
         color = end.color;
         end.text.erase(end.text.find_last_not_of(' ') + 1);  // "word…", not "word …"
-        measureWord(f, line.words.back());
+        measureWord(line.words.back());
         line.rebuild();
     }
     mark.pieces.back().color = color;
     line.add(std::move(mark));
+}
+
+// The line's start wins over the end of the line before, where a line wraps.
+void addStop(std::vector<TextStop>& stops, TextStop stop) {
+    if (!stops.empty() && stops.back().offset == stop.offset) {
+        if (stops.back().line < stop.line) stops.back() = stop;
+        return;
+    }
+    stops.push_back(stop);
+}
+
+// After each character of the piece.
+void addStops(std::vector<TextStop>& stops, const Piece& p, int line, int pen) {
+    for (std::size_t i = 0; i < p.text.size();) {
+        i += std::min(utf8Length(static_cast<unsigned char>(p.text[i])), p.text.size() - i);
+        addStop(stops, {p.source + i, line, pen + measure(p.font, p.text.substr(0, i))});
+    }
 }
 
 void blend(Pixels& into, const SDL_Surface* glyphs, int left, int top, Color color) {
@@ -332,8 +412,10 @@ void blend(Pixels& into, const SDL_Surface* glyphs, int left, int top, Color col
 
 }  // namespace
 
-TextPicture Fonts::render(const std::vector<TextRun>& runs, int fontSize, bool bold, HAlign align, int width) {
-    TTF_Font* f = font(fontSize, bold);
+TextPicture Fonts::render(const std::vector<TextRun>& runs, int fontSize, bool bold, HAlign align, int width,
+                          TextOptions options) {
+    const std::vector<TTF_Font*>& fonts = faces(fontSize, bold);
+    TTF_Font* f = fonts.front();
     width = std::clamp(width, 1, limits_.maxSide);
     const int lineHeight = std::max(1, TTF_FontLineSkip(f));
     // The picture must fit one texture and the byte budget: lines beyond are not laid out.
@@ -342,12 +424,12 @@ TextPicture Fonts::render(const std::vector<TextRun>& runs, int fontSize, bool b
     const std::size_t maxLines = static_cast<std::size_t>(std::max<long long>(1, rows / lineHeight));
     std::vector<Line> lines(1);
     bool cut = false;
-    WordReader reader(f, runs);
+    WordReader reader(fonts, runs);
     while (auto next = reader.next()) {
         Word w = std::move(*next);
         for (;;) {
             Line& line = lines.back();
-            const bool fits = line.width + w.visibleWidth <= width;
+            const bool fits = !options.wrap || line.width + w.visibleWidth <= width;
             // A word that does not fit moves to the next line, unless it goes on a word cut
             // while reading: that one is long, and is broken where the line ends.
             if (w.breakBefore || (!fits && !line.words.empty() && !w.continues)) {
@@ -364,7 +446,7 @@ TextPicture Fonts::render(const std::vector<TextRun>& runs, int fontSize, bool b
                 break;
             }
             // Longer than the room left: as much as fits here, the rest on the next line.
-            Word head = takeHead(f, w, width - line.width, line.words.empty());
+            Word head = takeHead(w, width - line.width, line.words.empty());
             if (!head.pieces.empty()) line.add(std::move(head));
             if (w.pieces.empty()) break;
             if (lines.size() == maxLines) {
@@ -396,12 +478,17 @@ TextPicture Fonts::render(const std::vector<TextRun>& runs, int fontSize, bool b
                   : align == HAlign::Center ? (pictureWidth - visible) / 2
                                             : pictureWidth - visible;
         const int top = static_cast<int>(l) * lineHeight;
+        if (options.stops && !lines[l].words.empty())
+            addStop(picture.stops, {lines[l].words.front().source, int(l), pen});
         for (const Word& w : lines[l].words) {
             for (const Piece& p : w.pieces) {
+                if (options.stops && p.source != kNotInText) addStops(picture.stops, p, static_cast<int>(l), pen);
                 if (p.text.find_first_not_of(' ') != std::string::npos) {
-                    SDL_Surface* glyphs = TTF_RenderUTF8_Blended(f, p.text.c_str(), SDL_Color{255, 255, 255, 255});
+                    SDL_Surface* glyphs = TTF_RenderUTF8_Blended(p.font, p.text.c_str(), SDL_Color{255, 255, 255, 255});
                     if (glyphs != nullptr) {
-                        blend(picture.pixels, glyphs, pen, top, p.color);
+                        // Faces differ in ascent: every piece sits on the main font's baseline.
+                        const int raise = TTF_FontAscent(f) - TTF_FontAscent(p.font);
+                        blend(picture.pixels, glyphs, pen, top + raise, p.color);
                         SDL_FreeSurface(glyphs);
                     }
                 }

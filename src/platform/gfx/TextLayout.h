@@ -2,7 +2,8 @@
 // UI text as pictures: rich-text colour tags read into coloured runs, words wrapped
 // inside the rectangle's width (a word longer than a line broken between characters), lines
 // aligned, glyphs drawn with SDL2_ttf. A picture never outgrows one texture: text beyond it
-// is cut, and the last line shown ends in "…".
+// is cut, and the last line shown ends in "…". Characters the main font lacks (Japanese,
+// Chinese, Korean, emoji) are drawn in the first fallback font that has them.
 #include <cstddef>
 #include <map>
 #include <string>
@@ -35,13 +36,38 @@ enum class VAlign { Top, Middle, Bottom };
 // aligned text at the top (paragraphs).
 std::pair<HAlign, VAlign> parseAlignment(std::string_view alignment);
 
+// A place between characters: its byte offset into the runs' texts taken together, its
+// line, and its x from the picture's left edge.
+struct TextStop {
+    std::size_t offset = 0;
+    int line = 0;
+    int x = 0;
+};
+
+struct TextOptions {
+    bool wrap = true;    // false: lines break at line feeds only (a one-line field)
+    bool stops = false;  // fill TextPicture::stops (an input field's caret places)
+};
+
 struct TextPicture {
     Pixels pixels;    // one line height per line; colours straight alpha
     int boxLeft = 0;  // where the box's left edge lies: a character wider than the box overhangs it
     Vec2 caret;       // where typing would go on, from the top left, in pixels
     int lineHeight = 0;
     bool cut = false;  // the text went on beyond the picture's bounds
+    // With TextOptions::stops: every place between characters, in text order. Where a line
+    // wraps, the offset there is the next line's start.
+    std::vector<TextStop> stops;
 };
+
+// A font file for what the main font lacks, in its regular and bold weight (a collection
+// file opens at its first face).
+struct FallbackFont {
+    std::string regular;
+    std::string bold;
+};
+// Debian's Noto Sans CJK, then Symbola for emoji; files that are missing are skipped.
+std::vector<FallbackFont> defaultFallbackFonts();
 
 // The bounds of one text picture: the GL's largest texture side, and a byte budget that
 // keeps a long article from taking the memory of hundreds of screens.
@@ -53,7 +79,8 @@ struct TextLimits {
 class Fonts {
 public:
     // `dir` holds DejaVuSans.ttf and DejaVuSans-Bold.ttf.
-    explicit Fonts(std::string dir, TextLimits limits = {});
+    explicit Fonts(std::string dir, TextLimits limits = {},
+                   std::vector<FallbackFont> fallbacks = defaultFallbackFonts());
     ~Fonts();
     Fonts(const Fonts&) = delete;
     Fonts& operator=(const Fonts&) = delete;
@@ -61,13 +88,16 @@ public:
     // Lays out the runs in lines no wider than `width` pixels and draws them; the picture is
     // `width` wide unless one character alone is wider. Only as much of the text is read as
     // the limits let show.
-    TextPicture render(const std::vector<TextRun>& runs, int fontSize, bool bold, HAlign align, int width);
+    TextPicture render(const std::vector<TextRun>& runs, int fontSize, bool bold, HAlign align, int width,
+                       TextOptions options = {});
 
 private:
-    _TTF_Font* font(int size, bool bold);
+    // The main font (index 0) and the fallbacks that opened, at one size and weight.
+    const std::vector<_TTF_Font*>& faces(int size, bool bold);
     std::string dir_;
     TextLimits limits_;
-    std::map<std::pair<int, bool>, _TTF_Font*> fonts_;
+    std::vector<FallbackFont> fallbacks_;
+    std::map<std::pair<int, bool>, std::vector<_TTF_Font*>> faces_;
 };
 
 }  // namespace velmora

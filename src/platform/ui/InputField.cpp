@@ -14,13 +14,13 @@ std::size_t characters(std::string_view utf8) {
 
 bool wordCharacter(char c) { return c != ' ' && c != '\t' && c != '\n' && c != '\r'; }
 
-// A single line takes line breaks as blanks.
-std::string oneLine(std::string_view text) {
+// Every line break (LF, CR LF, CR) as `lineBreak`: a line feed, or a blank in one line.
+std::string withBreaks(std::string_view text, char lineBreak) {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\r' || text[i] == '\n') {
             if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-            out += ' ';
+            out += lineBreak;
         } else {
             out += text[i];
         }
@@ -64,7 +64,7 @@ void InputField::insert(std::string_view typed) {
     keepInside();
     missing = false;
     eraseSelection();
-    const std::string flat = multiline ? std::string(typed) : oneLine(typed);
+    const std::string flat = withBreaks(typed, multiline ? '\n' : ' ');
     std::string_view accepted = flat;
     if (characterLimit > 0) {
         const std::size_t room =

@@ -28,8 +28,8 @@ public:
     // What an input method is composing at the caret: shown, not yet part of the text.
     std::string composition;
 
-    // Typed or pasted text replaces the selection. A single-line field takes each line
-    // break (LF, CR LF or CR) as a space; the limit counts characters, not bytes, and
+    // Typed or pasted text replaces the selection. Each line break (LF, CR LF or CR) is a
+    // line feed, or a space in a single-line field; the limit counts characters, not bytes, and
     // stops the insertion at the first character that does not fit.
     void insert(std::string_view typed);
     // The selection, or else the character before (after) the caret.
