@@ -59,6 +59,16 @@ Quad viewQuad(cv::Size size, const View& v) {
     return q;
 }
 
+Quad placeInFrame(cv::Size size, View& v, cv::RNG& rng) {
+    const Quad centred = viewQuad(size, v);
+    const cv::Rect box = cv::boundingRect(std::vector<cv::Point2f>(centred.begin(), centred.end()));
+    const double dx = std::max(0.0, (kFrame.width - box.width) / 2.0 - 2),
+                 dy = std::max(0.0, (kFrame.height - box.height) / 2.0 - 2);
+    v.offset = {rng.uniform(-dx, dx + 1e-9) + (kFrame.width / 2.0 - (box.x + box.width / 2.0)),
+                rng.uniform(-dy, dy + 1e-9) + (kFrame.height / 2.0 - (box.y + box.height / 2.0))};
+    return viewQuad(size, v);
+}
+
 cv::Mat backgroundFrame(const cv::Mat& photo, cv::RNG& rng) {
     const double scale = rng.uniform(0.6, 1.6) * std::max(static_cast<double>(kFrame.width) / photo.cols,
                                                           static_cast<double>(kFrame.height) / photo.rows);

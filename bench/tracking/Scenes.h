@@ -36,6 +36,8 @@ struct Degradation {
 
 // Where the corners of a `size` picture land for `view`.
 Quad viewQuad(cv::Size size, const View& view);
+// Moves `view` to a random place where the whole print is in the frame; its corners there.
+Quad placeInFrame(cv::Size size, View& view, cv::RNG& rng);
 // A random 640x480 crop of a background, scaled, turned and flipped.
 cv::Mat backgroundFrame(const cv::Mat& photo, cv::RNG& rng);
 // Draws the picture at `quad` over `background` and applies `degradation`.

@@ -58,14 +58,7 @@ Outcome runRow(const TargetRecognizer& recognizer, const std::vector<cv::Mat>& t
                rng.uniform(0.0, 360.0),
                rng.uniform(0.25, 0.6),
                {}};
-        Quad quad = viewQuad(picture.size(), v);
-        // Somewhere in the frame, wholly in view.
-        const cv::Rect box = cv::boundingRect(std::vector<cv::Point2f>(quad.begin(), quad.end()));
-        const double dx = std::max(0.0, (kFrame.width - box.width) / 2.0 - 2),
-                     dy = std::max(0.0, (kFrame.height - box.height) / 2.0 - 2);
-        v.offset = {rng.uniform(-dx, dx + 1e-9) + (kFrame.width / 2.0 - (box.x + box.width / 2.0)),
-                    rng.uniform(-dy, dy + 1e-9) + (kFrame.height / 2.0 - (box.y + box.height / 2.0))};
-        quad = viewQuad(picture.size(), v);
+        const Quad quad = placeInFrame(picture.size(), v, rng);
         const cv::Mat background = backgroundFrame(
             backgrounds[static_cast<std::size_t>(rng.uniform(0, static_cast<int>(backgrounds.size())))], rng);
         const cv::Mat frame = render(picture, quad, background, row.degradation(rng), rng);

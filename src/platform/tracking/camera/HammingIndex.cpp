@@ -14,6 +14,7 @@ constexpr int kTables = 4;
 constexpr int kRowsPerKey = 3;  // the key length keeps about this many rows under each key
 constexpr int kMinKeyBits = 8;
 constexpr int kMaxKeyBits = 18;
+constexpr float kSamePoint = 4;  // picture pixels between two views' positions of one point
 
 Row rowOf(const cv::Mat& m, int r) {
     Row row;
@@ -33,29 +34,37 @@ int distance(const Row& a, const Row& b) {
 __attribute__((target_clones("popcnt", "default")))
 #endif
 HammingIndex::Nearest
-HammingIndex::search(const Row& query, int q, const std::vector<Table>& tables, const std::vector<Row>& rows,
-                     std::vector<int>& seen) {
+HammingIndex::search(const Row& query) const {
     Nearest n;
-    for (const Table& t : tables) {
+    for (const Table& t : tables_) {
         const unsigned key = t.key(query);
         for (std::size_t b = 0; b <= t.bits.size(); ++b) {
             const unsigned probe = b == t.bits.size() ? key : key ^ (1U << b);
             for (int e = t.start[probe]; e < t.start[probe + 1]; ++e) {
-                const int i = t.rows[static_cast<std::size_t>(e)];
-                if (seen[static_cast<std::size_t>(i)] == q) continue;
-                seen[static_cast<std::size_t>(i)] = q;
-                const int d = distance(query, rows[static_cast<std::size_t>(i)]);
+                const auto at = static_cast<std::size_t>(e);
+                const int d = distance(query, t.data[at]);
+                // A row met again in another table is its own look-alike, never a second best.
+                if (d >= n.second) continue;
+                const int i = t.rows[at];
+                const bool same = n.index >= 0 && samePoint(i, n.index);
                 if (d < n.best) {
-                    n.second = n.best;
+                    if (!same) n.second = n.best;
                     n.best = d;
                     n.index = i;
-                } else if (d < n.second) {
+                } else if (!same) {
                     n.second = d;
                 }
             }
         }
     }
     return n;
+}
+
+bool HammingIndex::samePoint(int a, int b) const {
+    const auto i = static_cast<std::size_t>(a), j = static_cast<std::size_t>(b);
+    if (target_[i] != target_[j]) return false;
+    const cv::Point2f d = point_[i] - point_[j];
+    return d.x * d.x + d.y * d.y < kSamePoint * kSamePoint;
 }
 
 unsigned HammingIndex::Table::key(const Row& r) const {
@@ -65,12 +74,14 @@ unsigned HammingIndex::Table::key(const Row& r) const {
     return k;
 }
 
-void HammingIndex::add(const cv::Mat& descriptors, int target) {
+void HammingIndex::add(const cv::Mat& descriptors, int target, const std::vector<cv::Point2f>& points) {
     CV_Assert(descriptors.empty() || (descriptors.type() == CV_8U && descriptors.cols == 32));
+    CV_Assert(static_cast<std::size_t>(descriptors.rows) == points.size());
     for (int r = 0; r < descriptors.rows; ++r) {
         rows_.push_back(rowOf(descriptors, r));
         target_.push_back(target);
         feature_.push_back(r);
+        point_.push_back(points[static_cast<std::size_t>(r)]);
     }
     rebuild();
 }
@@ -92,8 +103,12 @@ void HammingIndex::rebuild() {
         for (std::size_t k = 1; k < count.size(); ++k) count[k] += count[k - 1];
         t.start = count;
         t.rows.assign(rows_.size(), 0);
-        for (std::size_t i = 0; i < rows_.size(); ++i)
-            t.rows[static_cast<std::size_t>(count[keys[i]]++)] = static_cast<int>(i);
+        t.data.resize(rows_.size());
+        for (std::size_t i = 0; i < rows_.size(); ++i) {
+            const auto at = static_cast<std::size_t>(count[keys[i]]++);
+            t.rows[at] = static_cast<int>(i);
+            t.data[at] = rows_[i];
+        }
     }
 }
 
@@ -103,9 +118,8 @@ void HammingIndex::match(const cv::Mat& queries, float ratio, int maxDistance, s
     CV_Assert(queries.type() == CV_8U && queries.cols == 32);
     std::vector<Nearest> nearest(static_cast<std::size_t>(queries.rows));
     cv::parallel_for_(cv::Range(0, queries.rows), [&](const cv::Range& range) {
-        std::vector<int> seen(rows_.size(), -1);  // which query last compared each row
         for (int q = range.start; q < range.end; ++q) {
-            nearest[static_cast<std::size_t>(q)] = search(rowOf(queries, q), q, tables_, rows_, seen);
+            nearest[static_cast<std::size_t>(q)] = search(rowOf(queries, q));
         }
     });
     for (int q = 0; q < queries.rows; ++q) {

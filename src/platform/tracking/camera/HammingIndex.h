@@ -5,7 +5,9 @@
 // bit away; only the rows found there are compared in full. The key grows by one bit each
 // time the rows double, so the rows compared per query stay about the same however many
 // targets there are. The ratio test compares the best row with the second best across all
-// targets, which drops features that look alike on two targets before any fit is tried.
+// targets, which drops features that look alike on two targets before any fit is tried;
+// rows of one target within a few pixels of each other are one point seen in several
+// views of the picture, and do not compete.
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -23,8 +25,9 @@ struct FeatureMatch {
 
 class HammingIndex {
 public:
-    // Appends the rows of `descriptors` (CV_8U, 32 bytes a row) as features of `target`.
-    void add(const cv::Mat& descriptors, int target);
+    // Appends the rows of `descriptors` (CV_8U, 32 bytes a row) as features of `target`, at
+    // `points` in the target's picture.
+    void add(const cv::Mat& descriptors, int target, const std::vector<cv::Point2f>& points);
     [[nodiscard]] std::size_t size() const { return rows_.size(); }
 
     // Matches each query row whose best distance is at most `maxDistance` and below
@@ -37,6 +40,7 @@ private:
         std::vector<int> bits;   // descriptor bit positions forming the key
         std::vector<int> start;  // per key: first entry in `rows`
         std::vector<int> rows;   // row indices grouped by key
+        std::vector<Row> data;   // those rows' descriptors in the same order, read straight through
         [[nodiscard]] unsigned key(const Row& r) const;
     };
     struct Nearest {
@@ -45,12 +49,13 @@ private:
         int index = -1;
     };
     void rebuild();
-    static Nearest search(const Row& query, int q, const std::vector<Table>& tables, const std::vector<Row>& rows,
-                          std::vector<int>& seen);
+    [[nodiscard]] Nearest search(const Row& query) const;
+    [[nodiscard]] bool samePoint(int a, int b) const;
 
     std::vector<Row> rows_;
     std::vector<int> target_;
     std::vector<int> feature_;
+    std::vector<cv::Point2f> point_;
     std::vector<Table> tables_;
 };
 

@@ -27,7 +27,19 @@ constexpr int kReferenceMargin = 5;  // features right at a print's edge count
 constexpr int kFastThreshold = 12;
 // Enough for a print whose matches are a third right; a frame without it gives up sooner.
 constexpr int kRansacIterations = 500;
-constexpr int kTurnBins = 12;  // of 30 degrees, for the turn of a match
+constexpr int kTurnBins = 12;       // of 30 degrees, for the turn of a match
+constexpr int kMinViewMatches = 3;  // of one view within one turn, for that view to take part
+
+// The views of each picture described at load: as printed, and turned away from the camera
+// by about 45 and 60 degrees (squeezed by 1/cos) about axes spread over half a turn, closer
+// together the stronger the squeeze.
+std::vector<SimulatedView> makeViews() {
+    std::vector<SimulatedView> views{{1, 0}};
+    for (const double tilt : {std::sqrt(2.0), 2.0}) {
+        for (double angle = 0; angle < 180; angle += 72 / tilt) views.push_back({tilt, angle});
+    }
+    return views;
+}
 
 cv::Size thumbnailSize(cv::Size s) {
     const double k = static_cast<double>(kThumbnailSide) / std::max(s.width, s.height);
@@ -164,6 +176,11 @@ void spreadCorners(const cv::Mat& gray, int wanted, int margin, double decay, st
 
 }  // namespace
 
+const std::vector<SimulatedView>& simulatedViews() {
+    static const std::vector<SimulatedView> views = makeViews();
+    return views;
+}
+
 Quad ReferencePicture::outline() const {
     const auto w = static_cast<float>(size.width);
     const auto h = static_cast<float>(size.height);
@@ -224,22 +241,70 @@ int TargetRecognizer::add(const std::string& name, const cv::Mat& gray) {
     cv::Mat work;
     cv::resize(gray, work, cv::Size(), ref.scale, ref.scale, ref.scale < 1 ? cv::INTER_AREA : cv::INTER_LINEAR);
     ref.size = work.size();
-    std::vector<cv::KeyPoint> keypoints;
     cv::Mat descriptors;
-    // Every scale gets the same share: a print is seen far more often smaller than its file.
-    spreadCorners(work, options_.referenceFeatures, kReferenceMargin, 1.0, keypoints);
-    referenceOrb_->compute(work, keypoints, descriptors);
-    if (static_cast<int>(keypoints.size()) < kMinReferenceFeatures) {
-        throw Error("the reference picture of target " + name + " has too few features to be found (" +
-                    std::to_string(keypoints.size()) + ")");
+    for (const SimulatedView& view : simulatedViews()) {
+        std::vector<cv::KeyPoint> keypoints;
+        cv::Mat viewDescriptors;
+        const cv::Matx23d toView = describeView(work, view, keypoints, viewDescriptors);
+        if (view.tilt == 1 && static_cast<int>(keypoints.size()) < kMinReferenceFeatures) {
+            throw Error("the reference picture of target " + name + " has too few features to be found (" +
+                        std::to_string(keypoints.size()) + ")");
+        }
+        cv::Matx23d back;
+        cv::invertAffineTransform(toView, back);
+        for (const auto& k : keypoints) {
+            ref.points.emplace_back(back * cv::Vec3d(k.pt.x, k.pt.y, 1));
+            ref.angles.push_back(k.angle);
+            ref.views.push_back(static_cast<int>(&view - simulatedViews().data()));
+        }
+        descriptors.push_back(viewDescriptors);
     }
-    cv::KeyPoint::convert(keypoints, ref.points);
-    for (const auto& k : keypoints) ref.angles.push_back(k.angle);
     ref.thumbnail = thumbnailOf(work, thumbnailSize(work.size()));
+    ref.refiner = PoseRefiner(work);
     const int id = static_cast<int>(targets_.size());
-    index_.add(descriptors, id);
+    index_.add(descriptors, id, ref.points);
     targets_.push_back(std::move(ref));
     return id;
+}
+
+cv::Matx23d TargetRecognizer::describeView(const cv::Mat& work, const SimulatedView& view,
+                                           std::vector<cv::KeyPoint>& keypoints, cv::Mat& descriptors) const {
+    if (view.tilt == 1) {
+        // Every scale gets the same share: a print is seen far more often smaller than its file.
+        spreadCorners(work, options_.referenceFeatures, kReferenceMargin, 1.0, keypoints);
+        referenceOrb_->compute(work, keypoints, descriptors);
+        return {1, 0, 0, 0, 1, 0};
+    }
+    // The picture turned by the view's angle and squeezed across by its tilt, as a print
+    // turned away from the camera looks; blurred along the squeeze first, as a lens would.
+    const cv::Point2f centre(static_cast<float>(work.cols) / 2, static_cast<float>(work.rows) / 2);
+    cv::Matx23d toView = cv::getRotationMatrix2D(centre, view.angle, 1.0);
+    std::vector<cv::Point2f> corners{{0, 0},
+                                     {static_cast<float>(work.cols), 0},
+                                     {static_cast<float>(work.cols), static_cast<float>(work.rows)},
+                                     {0, static_cast<float>(work.rows)}};
+    cv::transform(corners, corners, toView);
+    const cv::Rect2f box = cv::boundingRect(corners);
+    toView(0, 2) -= box.x, toView(1, 2) -= box.y;
+    for (int c = 0; c < 3; ++c) toView(0, c) /= view.tilt;
+    cv::Matx23d unsqueezed = toView;
+    for (int c = 0; c < 3; ++c) unsqueezed(0, c) *= view.tilt;
+    const cv::Size turnedSize(cvCeil(box.width), cvCeil(box.height));
+    cv::Mat turned, mask, squeezed;
+    cv::warpAffine(work, turned, unsqueezed, turnedSize, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+    cv::GaussianBlur(turned, turned, cv::Size(0, 0), 0.8 * std::sqrt(view.tilt * view.tilt - 1), 0.01);
+    const cv::Size size(cvRound(turnedSize.width / view.tilt), turnedSize.height);
+    cv::resize(turned, squeezed, size, 0, 0, cv::INTER_LINEAR);
+    // Only corners on the picture count: the replicated border around it is not printed.
+    cv::warpAffine(cv::Mat(work.size(), CV_8U, cv::Scalar(255)), mask, toView, size, cv::INTER_NEAREST);
+    cv::erode(mask, mask, cv::Mat(), cv::Point(-1, -1), kReferenceMargin);
+    std::vector<cv::KeyPoint> all;
+    spreadCorners(squeezed, options_.viewFeatures, kReferenceMargin, 1.0, all);
+    for (const auto& k : all) {
+        if (mask.at<uchar>(cvRound(k.pt.y), cvRound(k.pt.x))) keypoints.push_back(k);
+    }
+    referenceOrb_->compute(squeezed, keypoints, descriptors);
+    return toView;
 }
 
 void TargetRecognizer::describe(const cv::Mat& gray, FrameFeatures& frame) const {
@@ -264,29 +329,39 @@ std::optional<Detection> TargetRecognizer::locate(const FrameFeatures& frame, co
                                                   const std::vector<cv::Point2f>* region) const {
     const ReferencePicture& ref = target(t);
     // Right matches turn the same way: the print's roll, give or take its tilt. Matches
-    // outside the commonest turn are dropped before the fit, and chance matches, which
-    // turn every way, rarely leave enough to try one.
+    // outside the commonest turn of their view of the picture are dropped before the fit,
+    // and chance matches, which turn every way, rarely leave enough to try one.
+    const std::size_t views = simulatedViews().size();
     std::vector<const FeatureMatch*> mine;
-    std::array<int, kTurnBins> turns{};
+    std::vector<std::array<int, kTurnBins>> turns(views);
     const auto turnOf = [&](const FeatureMatch& m) {
         const float turn =
             frame.keypoints[static_cast<std::size_t>(m.query)].angle - ref.angles[static_cast<std::size_t>(m.feature)];
         return static_cast<int>(std::floor((turn + 720.0f) / (360.0f / kTurnBins))) % kTurnBins;
     };
+    const auto viewOf = [&](const FeatureMatch& m) {
+        return static_cast<std::size_t>(ref.views[static_cast<std::size_t>(m.feature)]);
+    };
     for (const FeatureMatch& m : frame.matches) {
         if (m.target != t) continue;
         if (region != nullptr && !inside(*region, frame.keypoints[static_cast<std::size_t>(m.query)].pt)) continue;
         mine.push_back(&m);
-        ++turns[static_cast<std::size_t>(turnOf(m))];
+        ++turns[viewOf(m)][static_cast<std::size_t>(turnOf(m))];
     }
-    int peak = 0, best = -1;
-    for (int b = 0; b < kTurnBins; ++b) {
-        const int around = turns[static_cast<std::size_t>((b + kTurnBins - 1) % kTurnBins)] +
-                           turns[static_cast<std::size_t>(b)] + turns[static_cast<std::size_t>((b + 1) % kTurnBins)];
-        if (around > best) best = around, peak = b;
+    std::vector<int> peaks(views, -1);
+    for (std::size_t v = 0; v < views; ++v) {
+        int best = kMinViewMatches - 1;
+        for (int b = 0; b < kTurnBins; ++b) {
+            const auto& h = turns[v];
+            const int around = h[static_cast<std::size_t>((b + kTurnBins - 1) % kTurnBins)] +
+                               h[static_cast<std::size_t>(b)] + h[static_cast<std::size_t>((b + 1) % kTurnBins)];
+            if (around > best) best = around, peaks[v] = b;
+        }
     }
     std::vector<cv::Point2f> from, to;
     for (const FeatureMatch* m : mine) {
+        const int peak = peaks[viewOf(*m)];
+        if (peak < 0) continue;
         const int off = (turnOf(*m) - peak + kTurnBins) % kTurnBins;
         if (off > 1 && off < kTurnBins - 1) continue;
         from.push_back(ref.points[static_cast<std::size_t>(m->feature)]);
@@ -302,8 +377,12 @@ std::optional<Detection> TargetRecognizer::locate(const FrameFeatures& frame, co
     d.inliers = cv::countNonZero(mask);
     if (d.inliers < options_.minInliers) return std::nullopt;
     if (!plausibleQuad(project(d.homography, ref.outline()), gray.size())) return std::nullopt;
-    d.correlation = correlation(gray, d.homography, t);
-    if (d.correlation < options_.minCorrelation) return std::nullopt;
+    if (correlation(gray, d.homography, t) < options_.minCorrelation) return std::nullopt;
+    const auto refined = ref.refiner.refine(gray, d.homography);
+    if (!refined || refined->correlation < options_.minAlignment) return std::nullopt;
+    if (!plausibleQuad(project(refined->homography, ref.outline()), gray.size())) return std::nullopt;
+    d.homography = refined->homography;
+    d.correlation = refined->correlation;
     return d;
 }
 

@@ -16,12 +16,14 @@
 #include <opencv2/features2d.hpp>
 
 #include "platform/tracking/camera/HammingIndex.h"
+#include "platform/tracking/camera/PoseRefiner.h"
 
 namespace velmora {
 
 struct RecognizerOptions {
     int referenceSide = 320;      // reference pictures are described at this longer side
-    int referenceFeatures = 500;  // per target
+    int referenceFeatures = 500;  // per target, as printed
+    int viewFeatures = 250;       // per simulated view of a target turned away
     int frameFeatures = 1500;
     float ratio = 0.85f;   // best / second-best distance, across all targets
     int maxDistance = 80;  // bits of 256
@@ -30,17 +32,28 @@ struct RecognizerOptions {
     int maxCandidates = 4;  // targets fitted per frame, besides those already followed
     double ransacPixels = 4.0;
     double minCorrelation = 0.4;  // block NCC of a detection against the thumbnail
+    double minAlignment = 0.5;    // edge-pixel correlation after refining against the picture
 };
 
 using Quad = std::array<cv::Point2f, 4>;
+
+// A view of a reference picture described at load: turned by `angle` degrees, then
+// squeezed across to 1/`tilt` of its width.
+struct SimulatedView {
+    double tilt = 1;
+    double angle = 0;
+};
+const std::vector<SimulatedView>& simulatedViews();
 
 struct ReferencePicture {
     std::string name;
     cv::Size size;                    // working size, in which homographies are expressed
     double scale = 1.0;               // working pixels per pixel of the original picture
     std::vector<cv::Point2f> points;  // feature positions, working pixels
-    std::vector<float> angles;        // feature orientations, degrees
+    std::vector<float> angles;        // feature orientations in their view, degrees
+    std::vector<int> views;           // which of simulatedViews() each feature was seen in
     cv::Mat thumbnail;                // CV_32F, slightly blurred
+    PoseRefiner refiner;
     [[nodiscard]] Quad outline() const;
 };
 
@@ -48,7 +61,7 @@ struct Detection {
     int target = -1;
     cv::Matx33d homography;  // working reference pixels -> frame pixels
     int inliers = 0;
-    double correlation = 0;
+    double correlation = 0;  // of the picture's edge pixels with the frame, after refining
 };
 
 // What one frame showed: its features and their matches against every target.
@@ -86,6 +99,10 @@ public:
     [[nodiscard]] double correlation(const cv::Mat& gray, const cv::Matx33d& homography, int t) const;
 
 private:
+    // Describes `work` as `view` shows it; returns the map from picture to view pixels.
+    cv::Matx23d describeView(const cv::Mat& work, const SimulatedView& view, std::vector<cv::KeyPoint>& keypoints,
+                             cv::Mat& descriptors) const;
+
     RecognizerOptions options_;
     cv::Ptr<cv::ORB> referenceOrb_;
     cv::Ptr<cv::ORB> frameOrb_;

@@ -1,0 +1,182 @@
+#include "platform/tracking/camera/PoseRefiner.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <opencv2/imgproc.hpp>
+
+namespace velmora {
+
+namespace {
+
+using Vec8 = cv::Vec<double, 8>;
+using Mat8 = cv::Matx<double, 8, 8>;
+
+constexpr int kCells = 12;           // edge pixels are picked evenly from kCells x kCells cells
+constexpr int kFinestPoints = 720;   // on the finest level, halving with each coarser one
+constexpr int kMinLevelSide = 48;    // coarser levels than this have too little left to align
+constexpr float kMinGradient = 6;    // grey levels per pixel: flatter pixels say nothing
+constexpr int kBorder = 3;           // level pixels kept clear of the picture's edge
+constexpr double kConverged = 0.02;  // level pixels of corner movement in one step
+constexpr int kCoarseIterations = 10;
+constexpr int kFineIterations = 12;
+
+cv::Matx33d warpOf(const Vec8& p) { return {1 + p[0], p[2], p[4], p[1], 1 + p[3], p[5], p[6], p[7], 1}; }
+
+// Bilinear grey level of `frame` at `p`; false outside.
+bool sample(const cv::Mat& frame, cv::Point2d p, float& value) {
+    if (!(p.x >= 0 && p.y >= 0 && p.x < frame.cols - 1 && p.y < frame.rows - 1)) return false;
+    const int x = static_cast<int>(p.x), y = static_cast<int>(p.y);
+    const auto fx = static_cast<float>(p.x - x), fy = static_cast<float>(p.y - y);
+    const uchar* a = frame.ptr<uchar>(y) + x;
+    const uchar* b = a + frame.step[0];
+    value = (1 - fy) * ((1 - fx) * a[0] + fx * a[1]) + fy * ((1 - fx) * b[0] + fx * b[1]);
+    return true;
+}
+
+cv::Point2d apply(const cv::Matx33d& h, cv::Point2d p) {
+    const cv::Vec3d q = h * cv::Vec3d(p.x, p.y, 1);
+    return {q[0] / q[2], q[1] / q[2]};
+}
+
+}  // namespace
+
+PoseRefiner::PoseRefiner(const cv::Mat& gray) {
+    cv::Mat level;
+    cv::GaussianBlur(gray, level, cv::Size(), 0.8);
+    double scale = 1;
+    int wanted = kFinestPoints;
+    while (std::min(level.cols, level.rows) >= kMinLevelSide) {
+        Level l;
+        l.scale = scale;
+        l.centre = {(level.cols - 1) / 2.0, (level.rows - 1) / 2.0};
+        l.spread = std::max(level.cols, level.rows) / 2.0;
+        cv::Mat gx, gy, magnitude;
+        cv::Sobel(level, gx, CV_32F, 1, 0, 3, 1.0 / 8);
+        cv::Sobel(level, gy, CV_32F, 0, 1, 3, 1.0 / 8);
+        cv::magnitude(gx, gy, magnitude);
+        const int perCell = std::max(1, wanted / (kCells * kCells));
+        for (int cy = 0; cy < kCells; ++cy) {
+            for (int cx = 0; cx < kCells; ++cx) {
+                const cv::Rect cell(
+                    cv::Point(std::max(kBorder, cx * level.cols / kCells), std::max(kBorder, cy * level.rows / kCells)),
+                    cv::Point(std::min(level.cols - kBorder, (cx + 1) * level.cols / kCells),
+                              std::min(level.rows - kBorder, (cy + 1) * level.rows / kCells)));
+                if (cell.width <= 0 || cell.height <= 0) continue;
+                std::vector<std::pair<float, cv::Point>> strongest;
+                for (int y = cell.y; y < cell.br().y; ++y) {
+                    for (int x = cell.x; x < cell.br().x; ++x) {
+                        const float m = magnitude.at<float>(y, x);
+                        if (m >= kMinGradient) strongest.emplace_back(m, cv::Point(x, y));
+                    }
+                }
+                const auto keep = std::min(strongest.size(), static_cast<std::size_t>(perCell));
+                std::partial_sort(strongest.begin(), strongest.begin() + static_cast<std::ptrdiff_t>(keep),
+                                  strongest.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+                for (std::size_t i = 0; i < keep; ++i) {
+                    const cv::Point p = strongest[i].second;
+                    const double x = (p.x - l.centre.x) / l.spread, y = (p.y - l.centre.y) / l.spread;
+                    const double ex = gx.at<float>(p) * l.spread, ey = gy.at<float>(p) * l.spread;
+                    l.points.emplace_back(x, y);
+                    l.values.push_back(level.at<uchar>(p));
+                    l.steepest.push_back(Vec8(ex * x, ey * x, ex * y, ey * y, ex, ey, -ex * x * x - ey * x * y,
+                                              -ex * x * y - ey * y * y));
+                }
+            }
+        }
+        if (l.points.size() < 32) break;
+        levels_.push_back(std::move(l));
+        cv::pyrDown(level, level);
+        scale /= 2;
+        wanted /= 2;
+    }
+}
+
+bool PoseRefiner::align(const Level& level, const cv::Mat& frame, cv::Matx33d& homography, int iterations,
+                        double* correlation) const {
+    const cv::Matx33d toLevel(level.scale, 0, 0, 0, level.scale, 0, 0, 0, 1);
+    const cv::Matx33d normalise(1 / level.spread, 0, -level.centre.x / level.spread, 0, 1 / level.spread,
+                                -level.centre.y / level.spread, 0, 0, 1);
+    cv::Matx33d warp = homography * toLevel.inv() * normalise.inv();
+    const std::size_t n = level.points.size();
+    std::vector<float> seen(n);
+    std::vector<unsigned char> valid(n);
+    std::vector<double> residual(n), scratch;
+    for (int it = 0; it < iterations; ++it) {
+        // The frame at each edge pixel, and the print's brightness and contrast.
+        double st = 0, sv = 0, stt = 0, stv = 0, count = 0, svv = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            valid[i] = sample(frame, apply(warp, level.points[i]), seen[i]);
+            if (!valid[i]) continue;
+            const double t = level.values[i], v = seen[i];
+            st += t, sv += v, stt += t * t, stv += t * v, svv += v * v, ++count;
+        }
+        if (count < static_cast<double>(n) / 2) return false;
+        const double varT = stt - st * st / count, covar = stv - st * sv / count, varV = svv - sv * sv / count;
+        const double gain = covar / varT, offset = (sv - gain * st) / count;
+        if (!(gain > 0.05)) return false;  // no likeness left, or a negative print
+        if (correlation != nullptr) *correlation = covar / std::sqrt(varT * varV);
+        scratch.clear();
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!valid[i]) continue;
+            residual[i] = (seen[i] - offset) / gain - level.values[i];
+            scratch.push_back(std::abs(residual[i]));
+        }
+        // Huber weights around a robust spread of the residuals.
+        const auto mid = scratch.begin() + static_cast<std::ptrdiff_t>(scratch.size() / 2);
+        std::nth_element(scratch.begin(), mid, scratch.end());
+        const double k = std::max(2.0, 1.5 * 1.4826 * *mid);
+        Mat8 hessian = Mat8::zeros();
+        Vec8 gradient = Vec8::all(0);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!valid[i]) continue;
+            const double r = residual[i];
+            const double w = std::abs(r) <= k ? 1 : k / std::abs(r);
+            const Vec8& s = level.steepest[i];
+            for (int a = 0; a < 8; ++a) {
+                gradient[a] += w * s[a] * r;
+                for (int b = a; b < 8; ++b) hessian(a, b) += w * s[a] * s[b];
+            }
+        }
+        for (int a = 0; a < 8; ++a)
+            for (int b = 0; b < a; ++b) hessian(a, b) = hessian(b, a);
+        Vec8 step;
+        if (!cv::solve(hessian, gradient, step, cv::DECOMP_CHOLESKY)) return false;
+        const cv::Matx33d update = warpOf(step);
+        warp = warp * update.inv();
+        double moved = 0;
+        for (const cv::Point2d c : {cv::Point2d(-1, -1), cv::Point2d(1, -1), cv::Point2d(1, 1), cv::Point2d(-1, 1)})
+            moved = std::max(moved, cv::norm(apply(update, c) - c) * level.spread);
+        if (moved < kConverged) break;
+    }
+    homography = warp * normalise * toLevel;
+    return true;
+}
+
+std::optional<Refinement> PoseRefiner::refine(const cv::Mat& frame, const cv::Matx33d& homography) const {
+    if (levels_.empty()) return std::nullopt;
+    // The finest level the frame resolves: picture pixels much finer than the frame's add
+    // nothing but aliasing.
+    const cv::Point2d c = levels_.front().centre;
+    const cv::Point2d o = apply(homography, c), dx = apply(homography, c + cv::Point2d(1, 0)) - o,
+                      dy = apply(homography, c + cv::Point2d(0, 1)) - o;
+    const double framePerPixel = std::sqrt(std::abs(dx.x * dy.y - dx.y * dy.x));
+    std::size_t fine = 0;
+    while (fine + 1 < levels_.size() && levels_[fine + 1].scale >= 0.7 * framePerPixel) ++fine;
+    Refinement r;
+    r.homography = homography;
+    if (fine + 1 < levels_.size() && !align(levels_[fine + 1], frame, r.homography, kCoarseIterations, nullptr)) {
+        return std::nullopt;
+    }
+    if (!align(levels_[fine], frame, r.homography, kFineIterations, &r.correlation)) return std::nullopt;
+    // A step that carried the picture far from where its features put it has run away.
+    const double reach = 0.2 * levels_.front().spread;
+    for (const cv::Point2d k : {cv::Point2d(-1, -1), cv::Point2d(1, -1), cv::Point2d(1, 1), cv::Point2d(-1, 1)}) {
+        const cv::Point2d corner = c + k * levels_.front().spread;
+        if (cv::norm(apply(r.homography, corner) - apply(homography, corner)) > reach * std::max(1.0, framePerPixel))
+            return std::nullopt;
+    }
+    return r;
+}
+
+}  // namespace velmora
