@@ -7,6 +7,7 @@
 #include "platform/mail/RecordingMailer.h"
 #include "platform/mail/SmtpMailer.h"
 #include "platform/net/CurlWeb.h"
+#include "platform/net/NetworkSettings.h"
 #include "platform/net/Reachability.h"
 #include "platform/net/RecordingWeb.h"
 #include "platform/physics/Physics.h"
@@ -97,7 +98,9 @@ Platform::Platform(App& app, App::Mode mode, const Observers& observers) : backe
     services.provide<Network>(*b.network);
     // The runner lets each frame wait for the responses in flight, so that its transcript
     // follows the fixed clock.
-    b.curl = std::make_unique<CurlWeb>(CurlWebOptions{.waitForResponses = mode == App::Mode::Headless});
+    CurlWebOptions webOptions = curlWebOptionsFrom(app.settings());
+    webOptions.waitForResponses = mode == App::Mode::Headless;
+    b.curl = std::make_unique<CurlWeb>(webOptions);
     b.web = std::make_unique<RecordingWeb>(*b.curl, observers.requestSent);
     services.provide<Web>(*b.web);
     engine.addFrameService(Engine::Phase::Async, [curl = b.curl.get()] { curl->poll(); });

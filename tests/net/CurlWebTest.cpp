@@ -9,6 +9,8 @@
 #include <fstream>
 #include <future>
 
+#include <zlib.h>
+
 #include "fixtures/ServingThread.h"
 #include "net/NewsServer.h"
 #include "platform/image/ImageCodec.h"
@@ -37,6 +39,15 @@ void pollUntilDone(CurlWeb& web, const std::vector<WebRequestHandle>& requests) 
         web.poll();
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
+}
+
+std::string deflated(const std::string& text) {
+    uLongf size = compressBound(text.size());
+    std::string packed(size, '\0');
+    compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(text.data()), text.size(),
+              9);
+    packed.resize(size);
+    return packed;
 }
 
 WebRequestHandle fetch(CurlWeb& web, WebRequestHandle request) {
@@ -106,6 +117,41 @@ TEST_F(CurlWebTest, FailuresYieldWhatTheAppExpects) {
         EXPECT_FALSE(failed->failure().empty());
         EXPECT_EQ(failed->text(), "");
     }
+}
+
+// Each body is capped by its kind once decoded: a small compressed body that unpacks past
+// the cap fails as cleanly as a long one, keeping what fitted, and never takes the memory
+// it asks for.
+TEST(CurlWebLimits, BodiesPastTheirKindsCapFailAsFailedDownloads) {
+    NewsServer server;
+    CurlWeb web(CurlWebOptions{.maxTextBytes = 4096, .maxPictureBytes = 8192});
+    const std::string atCap(4096, 'a');
+    const std::string bomb(8u << 20, 'b');  // 8 MB unpacked, some 8 KB on the wire
+    server.serve("/fits.txt", atCap);
+    server.serve("/long.txt", atCap + "!", "application/octet-stream");  // a type the server sends unpacked
+    server.serve("/bomb.txt", deflated(bomb), "text/plain", "deflate");
+    server.serve("/fits.jpg", jpeg(8, 8), "image/jpeg");
+    server.serve("/long.jpg", jpeg(8, 8) + std::string(8192, '\0'), "image/jpeg");
+    server.serve("/bomb.jpg", deflated(bomb), "image/jpeg", "deflate");
+    auto fits = web.getText(server.url("/fits.txt"));
+    auto longText = web.getText(server.url("/long.txt"));
+    auto bombText = web.getText(server.url("/bomb.txt"));
+    auto picture = web.getPicture(server.url("/fits.jpg"));
+    auto longPicture = web.getPicture(server.url("/long.jpg"));
+    auto bombPicture = web.getPicture(server.url("/bomb.jpg"));
+    pollUntilDone(web, {fits, longText, bombText, picture, longPicture, bombPicture});
+
+    EXPECT_TRUE(fits->succeeded()) << fits->failure();
+    EXPECT_EQ(fits->text(), atCap);
+    EXPECT_TRUE(picture->succeeded()) << picture->failure();
+    for (const auto& failed : {longText, bombText, longPicture, bombPicture}) {
+        SCOPED_TRACE(failed->url());
+        EXPECT_FALSE(failed->succeeded());
+        EXPECT_THAT(failed->failure(), ::testing::HasSubstr("the body is larger than"));
+    }
+    EXPECT_EQ(longText->text(), "");  // refused by its stated length before any of it came
+    EXPECT_EQ(bombText->text(), std::string(4096, 'b'));
+    for (const auto& failed : {longPicture, bombPicture}) EXPECT_EQ(failed->picture()->name(), "failed-load");
 }
 
 TEST_F(CurlWebTest, RedirectsFollowToTheWebButNeverIntoLocalFiles) {

@@ -39,7 +39,8 @@ public:
                 response.status = 404;
                 response.set_content("no such file", "text/plain");
             } else {
-                response.set_content(it->second.first, it->second.second.c_str());
+                response.set_content(it->second.body, it->second.type.c_str());
+                if (!it->second.encoding.empty()) response.set_header("Content-Encoding", it->second.encoding);
             }
         });
         serving_ = std::make_unique<ServingThread>(server_);
@@ -47,9 +48,10 @@ public:
     NewsServer(const NewsServer&) = delete;
     NewsServer& operator=(const NewsServer&) = delete;
 
-    void serve(const std::string& path, std::string body, std::string type = "text/plain") {
+    // `encoding`: the Content-Encoding the body is already in ("deflate"), if any.
+    void serve(const std::string& path, std::string body, std::string type = "text/plain", std::string encoding = {}) {
         std::lock_guard lock(mutex_);
-        bodies_[path] = {std::move(body), std::move(type)};
+        bodies_[path] = {std::move(body), std::move(type), std::move(encoding)};
     }
     void redirect(const std::string& path, std::string location) {
         std::lock_guard lock(mutex_);
@@ -72,7 +74,10 @@ private:
     httplib::Server server_;
     std::unique_ptr<ServingThread> serving_;  // after the server: it stops first
     std::mutex mutex_;
-    std::map<std::string, std::pair<std::string, std::string>> bodies_;
+    struct Body {
+        std::string body, type, encoding;
+    };
+    std::map<std::string, Body> bodies_;
     std::map<std::string, std::string> redirects_;
     std::set<int> ports_;
     std::vector<std::string> requested_;

@@ -12,28 +12,57 @@ namespace velmora {
 struct CurlWeb::Transfer {
     WebRequestHandle request;
     bool picture = false;
+    std::size_t maxBytes = 0;
     std::string body;
+    std::string refusal;  // why the body was cut short, when it was
     char error[CURL_ERROR_SIZE] = {};
 };
 
 namespace {
 
-std::size_t collect(char* data, std::size_t size, std::size_t count, void* body) {
-    static_cast<std::string*>(body)->append(data, size * count);
-    return size * count;
+std::string sizeText(std::size_t bytes) {
+    return bytes % 1024 == 0 ? std::to_string(bytes >> 10) + " KB" : std::to_string(bytes) + " bytes";
+}
+
+// curl's callbacks are C: nothing may be thrown through them. Returning less than was
+// handed in stops the transfer.
+std::size_t collect(char* data, std::size_t size, std::size_t count, void* transfer) {
+    auto& t = *static_cast<CurlWeb::Transfer*>(transfer);
+    const std::size_t bytes = size * count;
+    try {
+        if (bytes > t.maxBytes - t.body.size()) {
+            t.body.append(data, t.maxBytes - t.body.size());
+            t.refusal = "the body is larger than " + sizeText(t.maxBytes);
+            return 0;
+        }
+        t.body.append(data, bytes);
+        return bytes;
+    } catch (const std::exception& e) {
+        t.refusal = std::string("the body could not be kept: ") + e.what();
+        return 0;
+    }
 }
 
 // Room for the whole body at once when the server says how long it is, so a large
-// picture is not copied over and over inside a frame.
-std::size_t header(char* data, std::size_t size, std::size_t count, void* body) {
+// picture is not copied over and over inside a frame; a body longer than allowed stops
+// before any of it arrives.
+std::size_t header(char* data, std::size_t size, std::size_t count, void* transfer) {
+    auto& t = *static_cast<CurlWeb::Transfer*>(transfer);
     const std::string_view line(data, size * count);
     constexpr std::string_view kLength = "content-length:";
     if (line.size() > kLength.size() && std::equal(kLength.begin(), kLength.end(), line.begin(), [](char a, char b) {
             return a == std::tolower(static_cast<unsigned char>(b));
         })) {
-        if (const auto length = tryParseInt32(line.substr(kLength.size())); length && *length > 0) {
-            constexpr std::size_t kMostReserved = 64 << 20;  // a server's word is no reason to take more up front
-            static_cast<std::string*>(body)->reserve(std::min(static_cast<std::size_t>(*length), kMostReserved));
+        const auto length = tryParseInt32(line.substr(kLength.size()));
+        if (length && static_cast<std::size_t>(*length) > t.maxBytes) {
+            t.refusal = "the body is larger than " + sizeText(t.maxBytes);
+            return 0;
+        }
+        try {
+            if (length && *length > 0) t.body.reserve(static_cast<std::size_t>(*length));
+        } catch (const std::exception& e) {
+            t.refusal = std::string("the body could not be kept: ") + e.what();
+            return 0;
         }
     }
     return size * count;
@@ -70,6 +99,7 @@ WebRequestHandle CurlWeb::start(const std::string& url, bool picture) {
     auto transfer = std::make_unique<Transfer>();
     transfer->request = std::make_shared<WebRequest>(url);
     transfer->picture = picture;
+    transfer->maxBytes = picture ? options_.maxPictureBytes : options_.maxTextBytes;
     CURL* easy = curl_easy_init();
     if (easy == nullptr) throw Error("the web client could not start a request for " + url);
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
@@ -84,9 +114,9 @@ WebRequestHandle CurlWeb::start(const std::string& url, bool picture) {
     curl_easy_setopt(easy, CURLOPT_TIMEOUT, options_.timeoutSeconds);
     curl_easy_setopt(easy, CURLOPT_USERAGENT, options_.userAgent.c_str());
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, collect);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer->body);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, header);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer->body);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
     curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 256L * 1024);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->error);
     if (curl_multi_add_handle(multi_, easy) != CURLM_OK) {
@@ -145,7 +175,9 @@ void CurlWeb::finishTransfer(CURL* easy, CURLcode result) {
     curl_easy_cleanup(easy);
 
     std::string failure;
-    if (result != CURLE_OK) {
+    if (!t.refusal.empty()) {
+        failure = t.refusal;
+    } else if (result != CURLE_OK) {
         failure = t.error[0] != '\0' ? t.error : curl_easy_strerror(result);
     } else if (status >= 400) {
         failure = "HTTP " + std::to_string(status);

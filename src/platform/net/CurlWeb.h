@@ -23,6 +23,10 @@ struct CurlWebOptions {
     long connectTimeoutSeconds = 15;
     long timeoutSeconds = 60;  // a whole transfer, after which it counts as failed
     std::string userAgent = "Velmora";
+    // The most a body may hold once decoded (a compressed body counts as it unpacks); a
+    // larger one fails the request, keeping what fitted.
+    std::size_t maxTextBytes = 256u << 10;
+    std::size_t maxPictureBytes = 16u << 20;
     // poll() waits until every request sent so far is handed back (the headless runner,
     // whose frames follow a fixed clock rather than the wall clock).
     bool waitForResponses = false;
@@ -43,8 +47,9 @@ public:
     // Requests sent and not yet handed back.
     [[nodiscard]] std::size_t pending() const { return transfers_.size() + decoding_.size(); }
 
+    struct Transfer;  // one request in flight
+
 private:
-    struct Transfer;
     struct Decoded {
         std::uint64_t id;
         std::optional<Pixels> pixels;

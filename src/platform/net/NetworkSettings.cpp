@@ -15,6 +15,23 @@ void declareNetworkSettings(SettingsSchema& schema) {
                         return e.what();
                     }
                 });
+    schema.integer("network.text_limit_kb", "the most a downloaded text may hold once decoded, in KB");
+    schema.integer("network.picture_limit_kb", "the most a downloaded picture file may hold once decoded, in KB");
+}
+
+CurlWebOptions curlWebOptionsFrom(const Settings& settings) {
+    const auto bytes = [&](std::string_view key) {
+        constexpr std::int64_t kMostKb = 1 << 20;  // 1 GB
+        const std::int64_t kb = settings.integer(key);
+        if (kb < 1 || kb > kMostKb) {
+            throw Error("setting " + std::string(key) + " must be from 1 to " + std::to_string(kMostKb));
+        }
+        return static_cast<std::size_t>(kb) << 10;
+    };
+    CurlWebOptions options;
+    options.maxTextBytes = bytes("network.text_limit_kb");
+    options.maxPictureBytes = bytes("network.picture_limit_kb");
+    return options;
 }
 
 }  // namespace velmora
