@@ -30,6 +30,13 @@ ComponentRegistry makeRegistry(const AppOptions& options) {
     return registry;
 }
 
+std::size_t pictureBudgetBytes(const Settings& settings) {
+    constexpr std::int64_t kMostMb = 1 << 16;  // 64 GB
+    const std::int64_t mb = settings.integer("pictures.budget_mb");
+    if (mb < 1 || mb > kMostMb) throw Error("setting pictures.budget_mb must be from 1 to " + std::to_string(kMostMb));
+    return static_cast<std::size_t>(mb) << 20;
+}
+
 std::string absolute(const std::string& dir) { return std::filesystem::absolute(dir).lexically_normal().string(); }
 
 }  // namespace
@@ -46,7 +53,8 @@ App::App(const AppOptions& options, Mode mode, const Observers& observers)
                               {options.settingsFile.empty() ? dataDir_ + "/config/settings.toml" : options.settingsFile,
                                options.contentFile.empty() ? agencyContentFile(dataDir_) : options.contentFile},
                               options.overrides, dataDir_)),
-      assets_(dataDir_, decodeImageFile) {
+      pictures_(pictureBudgetBytes(settings_)),
+      assets_(dataDir_, decodeImageFile, &pictures_) {
     if (observers.log) engine_.log().addSink(observers.log);
     SceneManager& scenes = engine_.scenes();
     scenes.setBuildOrder({"Menu", "AR"});

@@ -50,6 +50,8 @@ public:
     [[nodiscard]] const ComponentRegistry& registry() const { return registry_; }
     [[nodiscard]] const Settings& settings() const { return settings_; }
     [[nodiscard]] Assets& assets() { return assets_; }
+    // What the scenes' pictures and the downloaded ones may hold together once decoded.
+    [[nodiscard]] PictureBudget& pictureBudget() { return pictures_; }
     [[nodiscard]] Platform& platform() { return *platform_; }
     [[nodiscard]] const std::string& dataDir() const { return dataDir_; }
     [[nodiscard]] const AppOptions& options() const { return options_; }
@@ -60,6 +62,7 @@ private:
     ComponentRegistry registry_;
     SettingsSchema schema_;
     Settings settings_;
+    PictureBudget pictures_;
     Assets assets_;
     Engine engine_;
     std::unique_ptr<Platform> platform_;

@@ -41,6 +41,7 @@ void registerAllComponents(ComponentRegistry& registry) {
 
 void declareAllSettings(SettingsSchema& schema) {
     declareAgencyContent(schema);
+    schema.integer("pictures.budget_mb", "the most that all decoded pictures may hold together, in MB");
     declareLinkSettings(schema);
     declareStatsSettings(schema);
     declareNewsSettings(schema);

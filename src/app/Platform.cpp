@@ -100,6 +100,7 @@ Platform::Platform(App& app, App::Mode mode, const Observers& observers) : backe
     // follows the fixed clock.
     CurlWebOptions webOptions = curlWebOptionsFrom(app.settings());
     webOptions.waitForResponses = mode == App::Mode::Headless;
+    webOptions.pictureBudget = &app.pictureBudget();
     b.curl = std::make_unique<CurlWeb>(webOptions);
     b.web = std::make_unique<RecordingWeb>(*b.curl, observers.requestSent);
     services.provide<Web>(*b.web);

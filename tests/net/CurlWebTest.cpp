@@ -154,6 +154,23 @@ TEST(CurlWebLimits, BodiesPastTheirKindsCapFailAsFailedDownloads) {
     for (const auto& failed : {longPicture, bombPicture}) EXPECT_EQ(failed->picture()->name(), "failed-load");
 }
 
+// Downloaded pictures share the budget of decoded pictures with the scenes' own.
+TEST(CurlWebLimits, APictureThatDoesNotFitInThePictureBudgetFails) {
+    NewsServer server;
+    server.serve("/1.jpg", jpeg(32, 32), "image/jpeg");
+    PictureBudget budget(32 * 32 * 4 + 100);
+    CurlWeb web(CurlWebOptions{.pictureBudget = &budget});
+    auto first = fetch(web, web.getPicture(server.url("/1.jpg")));
+    auto second = fetch(web, web.getPicture(server.url("/1.jpg")));
+    EXPECT_TRUE(first->succeeded()) << first->failure();
+    EXPECT_FALSE(second->succeeded());
+    EXPECT_EQ(second->failure(), "the pictures in memory would pass their budget of 4196 bytes");
+    EXPECT_EQ(second->picture()->name(), "failed-load");
+    first.reset();
+    EXPECT_EQ(budget.inUse(), 0u);
+    EXPECT_TRUE(fetch(web, web.getPicture(server.url("/1.jpg")))->succeeded());
+}
+
 TEST_F(CurlWebTest, RedirectsFollowToTheWebButNeverIntoLocalFiles) {
     const auto secret = std::filesystem::temp_directory_path() / "velmora-curlweb-secret.txt";
     std::ofstream(secret) << "local secret";

@@ -17,7 +17,8 @@ TexturePtr Assets::texture(std::string_view assetPath) {
     if (auto it = textures_.find(assetPath); it != textures_.end()) return it->second;
     const std::string file = resolve(assetPath);
     const std::string name = std::filesystem::path(file).filename().string();
-    auto texture = std::make_shared<Texture>(name, [decoder = decoder_, file] { return decoder(file); });
+    auto texture = std::make_shared<Texture>(
+        name, [decoder = decoder_, file] { return decoder(file); }, budget_);
     textures_.emplace(std::string(assetPath), texture);
     return texture;
 }

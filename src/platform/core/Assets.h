@@ -22,7 +22,9 @@ class Assets {
 public:
     using ImageDecoder = std::function<Pixels(const std::string& file)>;
 
-    Assets(std::string dataDir, ImageDecoder decoder) : dataDir_(std::move(dataDir)), decoder_(std::move(decoder)) {}
+    // With a budget, the pictures' memory counts against it (see PictureBudget).
+    Assets(std::string dataDir, ImageDecoder decoder, PictureBudget* budget = nullptr)
+        : dataDir_(std::move(dataDir)), decoder_(std::move(decoder)), budget_(budget) {}
 
     [[nodiscard]] const std::string& dataDir() const { return dataDir_; }
     // An asset's absolute path; an Error when no such file exists.
@@ -32,6 +34,7 @@ public:
 private:
     std::string dataDir_;
     ImageDecoder decoder_;
+    PictureBudget* budget_;
     std::map<std::string, TexturePtr, std::less<>> textures_;
 };
 

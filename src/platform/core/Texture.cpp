@@ -7,6 +7,7 @@ const Pixels& Texture::pixels() const {
         decoded_ = true;
         pixels_ = decoder_();
         decoder_ = nullptr;
+        if (budget_ != nullptr && !(share_ = budget_->take(pixels_.rgba.size()))) pixels_ = failedLoadPixels();
     }
     return pixels_;
 }
@@ -15,10 +16,13 @@ void Texture::update(Pixels pixels) {
     pixels_ = std::move(pixels);
     decoded_ = true;
     decoder_ = nullptr;
+    share_ = nullptr;  // streamed frames are not counted as decoded pictures
     ++version_;
 }
 
-std::shared_ptr<Texture> Texture::failedLoad() {
+std::shared_ptr<Texture> Texture::failedLoad() { return std::make_shared<Texture>("failed-load", failedLoadPixels()); }
+
+Pixels Texture::failedLoadPixels() {
     constexpr int size = 8;
     Pixels check{size, size, std::vector<std::uint8_t>(std::size_t{size} * size * 4)};
     for (int y = 0; y < size; ++y) {
@@ -31,7 +35,7 @@ std::shared_ptr<Texture> Texture::failedLoad() {
             p[3] = 255;
         }
     }
-    return std::make_shared<Texture>("failed-load", std::move(check));
+    return check;
 }
 
 }  // namespace velmora

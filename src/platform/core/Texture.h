@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/PictureBudget.h"
+
 namespace velmora {
 
 struct Pixels {
@@ -20,13 +22,17 @@ class Texture {
 public:
     using Decoder = std::function<Pixels()>;
 
-    // A picture that is already decoded.
-    Texture(std::string name, Pixels pixels) : name_(std::move(name)), pixels_(std::move(pixels)), decoded_(true) {}
-    // A picture decoded on first use.
-    Texture(std::string name, Decoder decoder) : name_(std::move(name)), decoder_(std::move(decoder)) {}
+    // A picture that is already decoded; `share` holds its memory against a budget.
+    Texture(std::string name, Pixels pixels, PictureShare share = {})
+        : name_(std::move(name)), pixels_(std::move(pixels)), decoded_(true), share_(std::move(share)) {}
+    // A picture decoded on first use; with a budget, one that does not fit in it shows the
+    // failed-load picture instead.
+    Texture(std::string name, Decoder decoder, PictureBudget* budget = nullptr)
+        : name_(std::move(name)), decoder_(std::move(decoder)), budget_(budget) {}
 
     // The platform's picture for a download that failed: a small magenta-and-grey check.
     static std::shared_ptr<Texture> failedLoad();
+    static Pixels failedLoadPixels();
 
     [[nodiscard]] const std::string& name() const { return name_; }
     [[nodiscard]] const Pixels& pixels() const;
@@ -42,6 +48,8 @@ private:
     mutable Pixels pixels_;
     mutable Decoder decoder_;
     mutable bool decoded_ = false;
+    mutable PictureShare share_;
+    PictureBudget* budget_ = nullptr;
     std::uint64_t version_ = 1;
 };
 

@@ -21,6 +21,7 @@ struct CurlWeb::Transfer {
 namespace {
 
 std::string sizeText(std::size_t bytes) {
+    if (bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MB";
     return bytes % 1024 == 0 ? std::to_string(bytes >> 10) + " KB" : std::to_string(bytes) + " bytes";
 }
 
@@ -161,7 +162,8 @@ void CurlWeb::handBackDecoded(bool wait) {
     }
     for (Decoded& d : ready) {
         const auto it = decoding_.find(d.id);
-        finishPicture(*it->second, std::move(d.pixels), true, {});
+        const bool fitted = d.failure.empty();
+        finishPicture(*it->second, std::move(d.pixels), fitted, std::move(d.failure), std::move(d.share));
         decoding_.erase(it);
     }
 }
@@ -206,9 +208,15 @@ void CurlWeb::decodeLoop() {
         auto [id, bytes] = std::move(jobs_.front());
         jobs_.pop_front();
         lock.unlock();
-        std::optional<Pixels> pixels = tryDecodePicture(bytes);
+        Decoded done{id, tryDecodePicture(bytes), {}, {}};
+        if (done.pixels && options_.pictureBudget != nullptr &&
+            !(done.share = options_.pictureBudget->take(done.pixels->rgba.size()))) {
+            done.pixels.reset();  // its memory goes back at once
+            done.failure =
+                "the pictures in memory would pass their budget of " + sizeText(options_.pictureBudget->limit());
+        }
         lock.lock();
-        decoded_.push_back({id, std::move(pixels)});
+        decoded_.push_back(std::move(done));
         decodedOne_.notify_one();
     }
 }

@@ -27,6 +27,8 @@ struct CurlWebOptions {
     // larger one fails the request, keeping what fitted.
     std::size_t maxTextBytes = 256u << 10;
     std::size_t maxPictureBytes = 16u << 20;
+    // Decoded pictures count against it when set; one that does not fit fails.
+    PictureBudget* pictureBudget = nullptr;
     // poll() waits until every request sent so far is handed back (the headless runner,
     // whose frames follow a fixed clock rather than the wall clock).
     bool waitForResponses = false;
@@ -53,6 +55,8 @@ private:
     struct Decoded {
         std::uint64_t id;
         std::optional<Pixels> pixels;
+        PictureShare share;
+        std::string failure;  // when the decoded picture did not fit in the budget
     };
 
     WebRequestHandle start(const std::string& url, bool picture);

@@ -28,9 +28,10 @@ void finishText(WebRequest& request, std::string body, bool succeeded, std::stri
     request.finish();
 }
 
-void finishPicture(WebRequest& request, std::optional<Pixels> pixels, bool succeeded, std::string failure) {
+void finishPicture(WebRequest& request, std::optional<Pixels> pixels, bool succeeded, std::string failure,
+                   PictureShare share) {
     if (pixels) {
-        request.setPicture(std::make_shared<Texture>(pictureName(request.url()), std::move(*pixels)));
+        request.setPicture(std::make_shared<Texture>(pictureName(request.url()), std::move(*pixels), std::move(share)));
     } else {
         request.setPicture(Texture::failedLoad());
         if (succeeded) {

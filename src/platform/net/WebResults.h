@@ -19,7 +19,9 @@ std::optional<Pixels> tryDecodePicture(std::string_view bytes);
 
 // Sets the outcome and the body, then marks the request finished.
 void finishText(WebRequest& request, std::string body, bool succeeded, std::string failure);
-// As finishText; without pixels the picture is the platform's failed-load picture.
-void finishPicture(WebRequest& request, std::optional<Pixels> pixels, bool succeeded, std::string failure);
+// As finishText; without pixels the picture is the platform's failed-load picture. `share`
+// holds the pixels' memory against a picture budget.
+void finishPicture(WebRequest& request, std::optional<Pixels> pixels, bool succeeded, std::string failure,
+                   PictureShare share = {});
 
 }  // namespace velmora
