@@ -45,16 +45,22 @@ get Card_Yorra/Canvas/Button_Telephone interactable
 seconds 2.1
 get Card_Yorra/Canvas/Button_Telephone interactable
 get Card_Yorra/Animation BakedClip.frame
+seconds 0.25
+get Card_Yorra/Animation BakedClip.frame
+seconds 0.25
+get Card_Yorra/Animation BakedClip.frame
 track Card_Yorra 0
 frames 1
 get Card_Yorra/Canvas enabled
 get Card_Yorra/Animation BakedClip.frame
 )");
     EXPECT_THAT(lines, IsSupersetOf({"log: Trackable Card_Yorra found", "stat: Card_Yorra Loaded"}));
-    const std::vector<std::string> tail(lines.end() - 7, lines.end());
-    // After 2.1 s at 8 fps the clip has played its intro (frames 0-3) and is in its idle loop.
-    EXPECT_EQ(tail, (std::vector<std::string>{"value: true", "value: false", "value: true", "value: 7",
-                                              "log: Trackable Card_Yorra lost", "value: false", "value: 0"}));
+    const std::vector<std::string> tail(lines.end() - 9, lines.end());
+    // At 8 fps the intro (frames 0-3) is over after half a second; the idle (4-7) then goes
+    // round for as long as the card is seen, half a second a lap, instead of freezing.
+    EXPECT_EQ(tail, (std::vector<std::string>{"value: true", "value: false", "value: true", "value: 4", "value: 6",
+                                              "value: 4", "log: Trackable Card_Yorra lost", "value: false",
+                                              "value: 0"}));
 }
 
 TEST_F(ArScene, BrochuresOpenTheirVideosAndShowTheirModelsWhileTheFlyerRecordsNothing) {
