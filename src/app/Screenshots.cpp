@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "app/App.h"
+#include "app/Platform.h"
 #include "app/Runner.h"
 #include "platform/core/SceneManager.h"
 #include "platform/gfx/GlContext.h"
@@ -12,6 +13,12 @@
 #include "platform/image/ImageCodec.h"
 
 namespace velmora {
+
+DrawState headlessDrawState(App& app) {
+    DrawState state;
+    if (!app.platform().cameraPicture()) state.targetList = printedPieces(app.engine().scenes().current(), {});
+    return state;
+}
 
 Screenshots::Screenshots(App& app, std::string dir) : app_(app), dir_(std::move(dir)) {
     if (dir_.empty()) return;
@@ -35,7 +42,7 @@ void Screenshots::take(const std::string& name) {
     if (!renderer_) return;
     Engine& engine = app_.engine();
     if (!engine.scenes().hasScene()) throw Error("screenshot " + name + ": no scene is loaded");
-    renderer_->draw(engine.scenes().current());
+    renderer_->draw(engine.scenes().current(), headlessDrawState(app_));
     writePng((std::filesystem::path(dir_) / (name + ".png")).string(), renderer_->readPixels());
 }
 

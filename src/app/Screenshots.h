@@ -5,12 +5,17 @@
 #include <memory>
 #include <string>
 
+#include "platform/gfx/SceneRenderer.h"
+
 namespace velmora {
 
 class App;
 class GlContext;
 class Runner;
-class SceneRenderer;
+
+// What the screen adds to a frame of the headless app: it has no camera, so an AR scene
+// shows its printed pieces to choose from, as the window does.
+[[nodiscard]] DrawState headlessDrawState(App& app);
 
 class Screenshots {
 public:

@@ -30,13 +30,13 @@ TEST(Screens, MatchTheGoldenPictures) {
     Runner runner(app, transcript, RunOptions{});
     std::vector<std::string> taken;
     runner.addCommand("screenshot", [&](const std::string& name) {
-        renderer.draw(app.engine().scenes().current());
+        renderer.draw(app.engine().scenes().current(), headlessDrawState(app));
         EXPECT_TRUE(matchesGolden(renderer.readPixels(), name));
         taken.push_back(name);
     });
     ASSERT_EQ(runner.runFile(VELMORA_SOURCE_DIR "/docs/screens/screens.txt"), 0) << out.str();
     EXPECT_EQ(taken, (std::vector<std::string>{"menu", "latest-news", "article", "contact-form", "no-internet",
-                                               "ar-green-screen", "ar-business-card"}));
+                                               "ar-no-camera", "ar-green-screen", "ar-business-card", "ar-loading"}));
 }
 
 TEST(Screens, TheRunnerWritesNamedPicturesOnlyIntoItsFolderAndOnlyWhenAsked) {

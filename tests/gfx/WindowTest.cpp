@@ -234,7 +234,7 @@ TEST_F(WindowDriving, FieldsEditAroundACaretAndScrollToKeepItInView) {
     EXPECT_GT(selected[2], selected[0]);  // the selection's blue
 }
 
-TEST_F(WindowDriving, WithoutACameraKeysAndTheListSwitchTargetsAndEscapeQuits) {
+TEST_F(WindowDriving, WithoutACameraKeysAndTheDrawerPreviewOneTargetAtATimeAndEscapeQuits) {
     Scene& scene = show("ArDemo");
     input.key(SDLK_1);
     ASSERT_EQ(reports.size(), 1u);
@@ -246,15 +246,20 @@ TEST_F(WindowDriving, WithoutACameraKeysAndTheListSwitchTargetsAndEscapeQuits) {
     input.key(SDLK_1);  // found: the key loses it again
     EXPECT_EQ(reports.back().status, TrackingStatus::NoPose);
 
-    // The on-screen list: the second row is the second target.
+    // The drawer: the second piece is the second target; choosing it while the first is
+    // still shown loses the first, so two previews never stack.
     const auto& regions = window->renderer().hitRegions();
     const auto row = std::find_if(regions.begin(), regions.end(), [](const HitRegion& r) {
         return r.kind == HitRegion::Kind::TargetRow && r.row == 1;
     });
     ASSERT_NE(row, regions.end());
+    reports.clear();
     input.click({(row->corners[0].x + row->corners[2].x) / 2, (row->corners[0].y + row->corners[2].y) / 2});
-    EXPECT_EQ(reports.back().name, "Lost");
-    EXPECT_EQ(reports.back().status, TrackingStatus::Tracked);
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0].name, "Demo");
+    EXPECT_EQ(reports[0].status, TrackingStatus::NoPose);
+    EXPECT_EQ(reports[1].name, "Lost");
+    EXPECT_EQ(reports[1].status, TrackingStatus::Tracked);
 
     EXPECT_TRUE(window->pumpEvents(engine));
     input.key(SDLK_ESCAPE);

@@ -110,6 +110,50 @@ Vec2 project(const glm::mat4& toClip, float x, float y, int width, int height) {
             (clip.y / w * 0.5f + 0.5f) * static_cast<float>(height)};
 }
 
+// The app's palette, as the menu draws it.
+constexpr Color kNavy{0.106f, 0.149f, 0.251f, 1};
+constexpr Color kDeepNavy{0.067f, 0.086f, 0.149f, 1};
+constexpr Color kAmber{0.949f, 0.722f, 0.294f, 1};
+constexpr Color kCream{0.969f, 0.953f, 0.925f, 1};
+constexpr Color kInk{0.11f, 0.122f, 0.153f, 1};
+constexpr Color kMuted{0.35f, 0.37f, 0.42f, 1};
+
+// How far a print found without a measured pose is tipped back: as a print on a table is
+// seen from a phone above it, so that what stands up from it shows its depth.
+constexpr float kTableTiltDegrees = -35;
+
+// An average over whole blocks of pixels, so that a large picture shown small keeps its
+// detail instead of the sparkle of sampling every fourth pixel (there are no mipmaps).
+Pixels shrunk(const Pixels& in, int maxSide) {
+    const int factor = std::max(1, (std::max(in.width, in.height) + maxSide - 1) / maxSide);
+    if (factor == 1) return in;
+    Pixels out{in.width / factor, in.height / factor, {}};
+    out.rgba.resize(static_cast<std::size_t>(out.width) * out.height * 4);
+    for (int y = 0; y < out.height; ++y) {
+        for (int x = 0; x < out.width; ++x) {
+            for (int c = 0; c < 4; ++c) {
+                int sum = 0;
+                for (int dy = 0; dy < factor; ++dy) {
+                    const std::size_t row = static_cast<std::size_t>(y * factor + dy) * in.width;
+                    for (int dx = 0; dx < factor; ++dx) sum += in.rgba[(row + x * factor + dx) * 4 + c];
+                }
+                out.rgba[(static_cast<std::size_t>(y) * out.width + x) * 4 + c] =
+                    static_cast<std::uint8_t>(sum / (factor * factor));
+            }
+        }
+    }
+    return out;
+}
+
+// `inner` of aspect `aspect` (height / width), as large as fits centred in `box`.
+Rect contained(const Rect& box, float aspect) {
+    const float width = std::min(box.width, box.height / aspect);
+    const float height = width * aspect;
+    return {box.x + (box.width - width) / 2, box.y + (box.height - height) / 2, width, height};
+}
+
+Rect grown(const Rect& r, float by) { return {r.x - by, r.y - by, r.width + 2 * by, r.height + 2 * by}; }
+
 }  // namespace
 
 bool targetFound(TrackingStatus s) {
@@ -122,9 +166,7 @@ TargetPose facingPose(float targetWidth, const RendererOptions& options) {
     const double visibleWidthPerMetre = 2 * std::tan(halfFov) * aspect;
     TargetPose pose;
     pose.position = {0, 0, static_cast<float>(-targetWidth / (0.8 * visibleWidthPerMetre))};
-    // Tipped back as a print on a table is seen from a phone above it, so that what
-    // stands up from it shows its depth.
-    pose.rotation = Quat::axisAngle({1, 0, 0}, -35);
+    pose.rotation = Quat::axisAngle({1, 0, 0}, kTableTiltDegrees);
     return pose;
 }
 
@@ -173,7 +215,8 @@ struct SceneRenderer::Impl {
     };
     std::unordered_map<const Texture*, Uploaded> textures;
     std::set<std::string> failedTextures;
-    std::map<std::string, TexturePtr, std::less<>> prints;  // targets' reference pictures
+    std::map<std::string, TexturePtr, std::less<>> prints;      // targets' reference pictures
+    std::map<std::string, TexturePtr, std::less<>> thumbnails;  // the same, shrunk for the drawer
 
     struct TextEntry {
         gl::Texture texture;
@@ -611,14 +654,16 @@ struct SceneRenderer::Impl {
         std::vector<std::pair<const ImageTarget*, glm::mat4>> prints;  // found targets, without a camera
     };
 
-    void gather(SceneObject& o, const glm::mat4& parent, ArFrame& frame, bool camera) {
+    void gather(SceneObject& o, const glm::mat4& parent, ArFrame& frame, bool camera, const Rect* stage) {
         if (!o.activeInHierarchy()) return;
         glm::mat4 model = parent * localMatrix(o.transform);
         if (const ImageTarget* target = o.get<ImageTarget>()) {
             if (!target->enabled() || !targetFound(target->status())) return;
             // A pose at the camera itself is no measurement (a status reported by hand).
             const bool measured = !(target->pose().position == Vec3{});
-            model = poseMatrix(measured ? target->pose() : facingPose(target->width, options));
+            model = poseMatrix(measured ? target->pose()
+                               : stage  ? stagePose(*target, *stage)
+                                        : facingPose(target->width, options));
             if (!camera) frame.prints.emplace_back(target, model);
         }
         if (const Canvas* canvas = o.get<Canvas>(); canvas != nullptr && canvas->worldSpace) {
@@ -627,21 +672,58 @@ struct SceneRenderer::Impl {
         }
         if (const MeshRenderer* r = enabledOn<MeshRenderer>(o))
             frame.meshes.push_back({r, model, (model * glm::vec4(0, 0, 0, 1)).z});
-        for (const auto& child : o.children()) gather(*child, model, frame, camera);
+        for (const auto& child : o.children()) gather(*child, model, frame, camera, stage);
+    }
+
+    const TexturePtr& printOf(const std::string& image) {
+        auto& picture = prints[image];
+        if (!picture) {
+            const std::string path = options.dataDir + "/" + image;
+            picture = std::make_shared<Texture>(image, [path] { return decodeImageFile(path); });
+        }
+        return picture;
+    }
+
+    const TexturePtr& thumbnailOf(const std::string& image) {
+        auto& thumbnail = thumbnails[image];
+        if (!thumbnail) {
+            const TexturePtr print = printOf(image);
+            thumbnail = std::make_shared<Texture>(image, [print] { return shrunk(print->pixels(), 320); });
+        }
+        return thumbnail;
+    }
+
+    // Height over width of a target's printed picture (1 while it cannot be read).
+    float printAspect(const std::string& image) {
+        try {
+            const Pixels& pixels = printOf(image)->pixels();
+            if (pixels.width > 0) return static_cast<float>(pixels.height) / static_cast<float>(pixels.width);
+        } catch (const std::exception&) {
+            // the drawing of the print says why, once
+        }
+        return 1;
+    }
+
+    // Without a camera, a chosen piece lies on the stage as it would under the phone: tipped
+    // back, as large as leaves room around it for what rises from it.
+    TargetPose stagePose(const ImageTarget& target, const Rect& stage) {
+        const float halfHeight = std::tan(static_cast<float>(options.cameraFovY) * 3.14159265f / 360.0f);
+        const float aspect = stage.width / stage.height;
+        const float printHeight = target.width * printAspect(target.image);
+        const float tilt = std::cos(kTableTiltDegrees * 3.14159265f / 180.0f);
+        const float distance =
+            std::max(target.width / (0.8f * 2 * halfHeight * aspect), printHeight * tilt / (0.7f * 2 * halfHeight));
+        TargetPose pose;
+        pose.position = {0, 0, -distance};
+        pose.rotation = Quat::axisAngle({1, 0, 0}, kTableTiltDegrees);
+        return pose;
     }
 
     // Without a camera a found target's printed picture stands in for what the camera
     // would show under its content.
     void drawPrint(const ImageTarget& target, const glm::mat4& pose, const glm::mat4& projection) {
-        auto& picture = prints[target.image];
-        if (!picture) {
-            const std::string path = options.dataDir + "/" + target.image;
-            picture = std::make_shared<Texture>(target.image, [path] { return decodeImageFile(path); });
-        }
-        const GLuint texture = textureOf(picture);
-        const auto& pixels = picture->pixels();
-        const float aspect =
-            pixels.width > 0 ? static_cast<float>(pixels.height) / static_cast<float>(pixels.width) : 1;
+        const GLuint texture = textureOf(printOf(target.image));
+        const float aspect = printAspect(target.image);
         const glm::mat4 model = pose * glm::scale(glm::mat4(1), {target.width, target.width * aspect, 1});
         glDisable(GL_BLEND);
         drawMesh(unlit, quad, projection * model, model, texture, {1, 1, 1, 1});
@@ -688,7 +770,20 @@ struct SceneRenderer::Impl {
         return scale;
     }
 
-    void drawArView(const Scene& s) {
+    // A perspective drawn into `stage` alone: its own shape, then mapped from the whole
+    // screen into the stage after projection, so hit regions stay in screen pixels.
+    [[nodiscard]] glm::mat4 stageProjection(const Rect& stage) const {
+        const auto w = static_cast<float>(options.width), h = static_cast<float>(options.height);
+        const glm::mat4 into = glm::scale(glm::translate(glm::mat4(1), {(stage.x + stage.width / 2) / w * 2 - 1,
+                                                                        (stage.y + stage.height / 2) / h * 2 - 1, 0}),
+                                          {stage.width / w, stage.height / h, 1});
+        return into * glm::perspective(static_cast<float>(options.cameraFovY) * 3.14159265f / 180.0f,
+                                       stage.width / stage.height, 0.01f, 100.0f);
+    }
+
+    // The AR view: the camera picture and what the found targets show; without a camera,
+    // inside `stage` when given.
+    void drawArView(const Scene& s, const std::optional<Rect>& stage) {
         const glm::mat4 screen =
             glm::ortho(0.0f, static_cast<float>(options.width), 0.0f, static_cast<float>(options.height), -1.0f, 1.0f);
         float pictureHeight = static_cast<float>(options.height);
@@ -702,11 +797,16 @@ struct SceneRenderer::Impl {
                         cameraImage, {1, 1, 1, 1}, std::nullopt);
         }
         const glm::mat4 projection =
-            glm::perspective(screenFovY(pictureHeight),
-                             static_cast<float>(options.width) / static_cast<float>(options.height), 0.01f, 100.0f);
+            stage ? stageProjection(*stage)
+                  : glm::perspective(screenFovY(pictureHeight),
+                                     static_cast<float>(options.width) / static_cast<float>(options.height), 0.01f,
+                                     100.0f);
         ArFrame frame;
         const bool camera = cameraImage && cameraImage->width() > 0;
-        for (const auto& root : s.roots()) gather(*root, glm::mat4(1), frame, camera);
+        for (const auto& root : s.roots()) gather(*root, glm::mat4(1), frame, camera, stage ? &*stage : nullptr);
+        if (camera && !anyTargetFound(s)) drawPointHint(UiPass{screen, true});
+        // What rises out of a piece stays on the stage, clear of the heading and the drawer.
+        if (stage) setScissor(*stage, UiPass{screen, true});
         glEnable(GL_DEPTH_TEST);
         glDepthMask(GL_TRUE);
         for (const auto& [target, pose] : frame.prints) drawPrint(*target, pose, projection);
@@ -730,32 +830,75 @@ struct SceneRenderer::Impl {
         }
         glDepthMask(GL_TRUE);
         glDisable(GL_DEPTH_TEST);
+        glDisable(GL_SCISSOR_TEST);
     }
 
-    // ---- the hand-driven target list -----------------------------------------------
+    static bool anyTargetFound(const Scene& s) {
+        bool found = false;
+        s.forEachObject([&](SceneObject& o) {
+            const ImageTarget* t = o.get<ImageTarget>();
+            found = found || (t != nullptr && t->enabled() && targetFound(t->status()));
+        });
+        return found;
+    }
 
-    void drawTargetList(const UiPass& pass) {
-        const auto& list = state->targetList;
-        const float rowHeight = 46, width = 400, left = 24;
-        const float top = static_cast<float>(options.height) - 180;
-        const TextStyle style{24, false, {1, 1, 1, 1}, "left"};
-        const float rows = static_cast<float>(list.size() + 1);
-        const Rect panel{left, top - rowHeight * rows - 12, width, rowHeight * rows + 12};
-        drawPicture(pass, panel, nullptr, {0.05f, 0.06f, 0.08f, 0.78f}, std::nullopt, 18);
-        addRegion(pass, HitRegion::Kind::Blocker, nullptr, nullptr, panel, std::nullopt);
-        drawText(pass, "Targets: tap or keys 1-9", style, {0.75f, 0.78f, 0.85f, 1},
-                 {left + 18, top - rowHeight, width - 36, rowHeight}, VAlign::Middle);
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            const Rect row{left + 8, top - rowHeight * static_cast<float>(i + 2), width - 16, rowHeight - 6};
-            drawPicture(pass, row, nullptr, list[i].found ? Color{0.16f, 0.55f, 0.36f, 0.95f} : Color{1, 1, 1, 0.08f},
-                        std::nullopt, 10);
+    // With a camera and nothing tracked: what to do, low on the screen.
+    void drawPointHint(const UiPass& pass) {
+        const auto w = static_cast<float>(options.width);
+        const Rect pill{w / 2 - 380, 150, 760, 96};
+        drawPicture(pass, pill, nullptr, {kDeepNavy.r, kDeepNavy.g, kDeepNavy.b, 0.86f}, std::nullopt, 48);
+        drawPicture(pass, {pill.x + 40, pill.y + 38, 20, 20}, nullptr, kAmber, std::nullopt, 10);
+        drawText(pass, "Point your camera at a Velmora print", TextStyle{32, false, kCream, "left"}, kCream,
+                 {pill.x + 84, pill.y, pill.width - 110, pill.height}, VAlign::Middle);
+    }
+
+    // ---- the "No camera found" screen ----------------------------------------------
+
+    void drawNoCameraScreen(const Scene& s, const UiPass& pass) {
+        const auto& pieces = state->targetList;
+        const NoCameraLayout l =
+            layoutNoCamera(static_cast<float>(options.width), static_cast<float>(options.height), pieces.size());
+        const auto chosen = std::find_if(pieces.begin(), pieces.end(), [](const TargetEntry& e) { return e.found; });
+
+        drawText(pass, "No camera found", TextStyle{60, true, kCream, "center"}, kCream, l.heading, VAlign::Middle);
+        drawText(pass, chosen != pieces.end() ? chosen->title : "Choose a printed piece to see it come alive",
+                 TextStyle{32, false, kAmber, "center"}, kAmber, l.subline, VAlign::Middle);
+        drawPicture(pass, l.stage, nullptr, kNavy, std::nullopt, 36);
+        if (chosen == pieces.end()) {
+            drawText(pass, "Your preview appears here", TextStyle{30, false, kMuted, "center"}, {0.55f, 0.6f, 0.7f, 1},
+                     l.stage, VAlign::Middle);
+        }
+        drawArView(s, l.stage);
+        drawDrawer(pass, l);
+    }
+
+    void drawDrawer(const UiPass& pass, const NoCameraLayout& l) {
+        const auto& pieces = state->targetList;
+        // The bottom corners run off the screen: only the top ones show.
+        drawPicture(pass, {l.drawer.x, l.drawer.y - 40, l.drawer.width, l.drawer.height + 40}, nullptr, kCream,
+                    std::nullopt, 40);
+        addRegion(pass, HitRegion::Kind::Blocker, nullptr, nullptr, l.drawer, std::nullopt);
+        const float top = l.drawer.y + l.drawer.height;
+        drawPicture(pass, {l.drawer.width / 2 - 44, top - 22, 88, 8}, nullptr, {0.78f, 0.76f, 0.72f, 1}, std::nullopt,
+                    4);
+        drawText(pass, "Printed pieces", TextStyle{36, true, kInk, "left"}, kInk, l.drawerTitle, VAlign::Middle);
+        drawText(pass, "Tap one, or press 1-9", TextStyle{26, false, kMuted, "right"}, kMuted, l.drawerHint,
+                 VAlign::Middle);
+        for (std::size_t i = 0; i < pieces.size() && i < l.cells.size(); ++i) {
+            const TargetEntry& piece = pieces[i];
+            const NoCameraLayout::Cell& c = l.cells[i];
+            if (piece.found) drawPicture(pass, grown(c.thumb, 6), nullptr, kAmber, std::nullopt, 22);
+            drawPicture(pass, c.thumb, nullptr, {1, 1, 1, 1}, std::nullopt, 16);
+            const TexturePtr& thumbnail = thumbnailOf(piece.image);
+            drawPicture(pass, contained(grown(c.thumb, -10), printAspect(piece.image)), thumbnail, {1, 1, 1, 1},
+                        std::nullopt, 6);
             if (i < 9) {
-                drawText(pass, std::to_string(i + 1), style, {1, 1, 1, 0.7f}, {row.x + 12, row.y, 30, row.height},
-                         VAlign::Middle);
+                drawPicture(pass, c.badge, nullptr, piece.found ? kAmber : kNavy, std::nullopt, c.badge.width / 2);
+                drawText(pass, std::to_string(i + 1), TextStyle{24, true, kCream, "center"},
+                         piece.found ? kInk : kCream, c.badge, VAlign::Middle);
             }
-            drawText(pass, list[i].name, style, {1, 1, 1, 1}, {row.x + 48, row.y, row.width - 60, row.height},
-                     VAlign::Middle);
-            addRegion(pass, HitRegion::Kind::TargetRow, nullptr, nullptr, row, std::nullopt);
+            drawText(pass, piece.title, TextStyle{22, piece.found, kInk, "center top"}, kInk, c.title);
+            addRegion(pass, HitRegion::Kind::TargetRow, nullptr, nullptr, c.area, std::nullopt);
             regions.back().row = static_cast<int>(i);
         }
     }
@@ -775,11 +918,19 @@ struct SceneRenderer::Impl {
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         bool ar = false;
         s.forEachObject([&](SceneObject& o) { ar = ar || o.get<ImageTarget>() != nullptr; });
-        const Color ground = ar ? options.ground : Color{1, 1, 1, 1};
+        const bool noCamera = ar && !drawState.targetList.empty();
+        const Color ground = noCamera ? kDeepNavy : ar ? options.ground : Color{1, 1, 1, 1};
         glClearColor(ground.r, ground.g, ground.b, 1);
         glClearDepthf(1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        if (ar) drawArView(s);
+        const UiPass screen{
+            glm::ortho(0.0f, static_cast<float>(options.width), 0.0f, static_cast<float>(options.height), -1.0f, 1.0f),
+            true};
+        if (noCamera) {
+            drawNoCameraScreen(s, screen);
+        } else if (ar) {
+            drawArView(s, std::nullopt);
+        }
 
         // Screen canvases: the top-most canvas objects, by sorting order, then tree order.
         std::vector<std::pair<int, SceneObject*>> canvases;
@@ -792,12 +943,8 @@ struct SceneRenderer::Impl {
         };
         for (const auto& root : s.roots()) findCanvases(*root);
         std::stable_sort(canvases.begin(), canvases.end(), [](auto& a, auto& b) { return a.first < b.first; });
-        const UiPass screen{
-            glm::ortho(0.0f, static_cast<float>(options.width), 0.0f, static_cast<float>(options.height), -1.0f, 1.0f),
-            true};
         for (auto& [order, object] : canvases) drawUi(screen, *object, {});
         glDisable(GL_SCISSOR_TEST);
-        if (!drawState.targetList.empty()) drawTargetList(screen);
         glBindVertexArray(0);
         forgetStaleTextures();
         state = nullptr;

@@ -5,7 +5,7 @@
 // units) straight onto framebuffer pixels, ordered by their sorting order. In a scene with
 // image targets the camera picture comes first (or a neutral ground without a camera),
 // then each found target's renderers and world canvases at its pose, then the screen
-// canvases on top.
+// canvases on top. With a camera and nothing found, a hint asks to point it at a print.
 //
 // How widgets look:
 //   RawImage    its picture stretched over its rectangle (or a plain rectangle) times its
@@ -28,6 +28,7 @@
 
 #include "platform/core/Math.h"
 #include "platform/core/Texture.h"
+#include "platform/gfx/NoCameraScreen.h"
 #include "platform/tracking/ImageTarget.h"
 #include "platform/ui/RectTransform.h"
 
@@ -47,18 +48,14 @@ struct RendererOptions {
     Color ground{0.16f, 0.17f, 0.19f, 1};  // behind the AR view when there is no camera picture
 };
 
-// A target in the hand-driven list of the AR view (no camera).
-struct TargetEntry {
-    std::string name;
-    bool found = false;
-};
-
 // What the input side adds to one frame's look.
 struct DrawState {
     const SceneObject* pressed = nullptr;  // the button held down
     const InputField* focused = nullptr;
     bool caretVisible = false;
-    std::vector<TargetEntry> targetList;  // drawn as a small panel when not empty
+    // Without a camera, the printed pieces to preview by hand: the AR view is then drawn as
+    // the "No camera found" screen (NoCameraScreen.h).
+    std::vector<TargetEntry> targetList;
 };
 
 // Where something that takes the pointer was drawn, bottom-most first.

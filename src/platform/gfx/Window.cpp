@@ -33,34 +33,26 @@ Vec2 Window::toFramebuffer(int x, int y) const {
     return renderer_->fromWindow({static_cast<float>(x), static_cast<float>(y)}, w, h);
 }
 
-std::vector<const ImageTarget*> Window::targets(Engine& engine) const {
-    std::vector<const ImageTarget*> list;
-    if (!engine.scenes().hasScene()) return list;
-    engine.scenes().current().forEachObject([&](SceneObject& o) {
-        const ImageTarget* t = o.get<ImageTarget>();
-        if (t == nullptr) return;
-        const bool known =
-            std::any_of(list.begin(), list.end(), [&](auto* k) { return k->targetName == t->targetName; });
-        if (!known) list.push_back(t);
-    });
-    return list;
-}
-
 bool Window::handTracking(Engine& engine) const {
     if (!options_.reportTracking) return false;
     if (options_.cameraImage && options_.cameraImage() != nullptr) return false;
-    return !targets(engine).empty();
+    return engine.scenes().hasScene() && !distinctTargets(engine.scenes().current()).empty();
 }
 
 void Window::toggleTarget(Engine& engine, std::size_t index) {
-    const auto list = targets(engine);
+    const auto list = distinctTargets(engine.scenes().current());
     if (index >= list.size()) return;
-    const ImageTarget& t = *list[index];
+    const ImageTarget& chosen = *list[index];
     engine.guard("tracking by hand", [&] {
-        if (targetFound(t.status())) {
-            options_.reportTracking(t.targetName, TrackingStatus::NoPose, TargetPose{});
-        } else {
-            options_.reportTracking(t.targetName, TrackingStatus::Tracked, facingPose(t.width, options_.renderer));
+        const bool shown = targetFound(chosen.status());
+        // One preview at a time: whatever else is shown goes first.
+        for (const ImageTarget* t : list) {
+            if (targetFound(t->status()) && (t != &chosen || shown))
+                options_.reportTracking(t->targetName, TrackingStatus::NoPose, TargetPose{});
+        }
+        if (!shown) {
+            options_.reportTracking(chosen.targetName, TrackingStatus::Tracked,
+                                    facingPose(chosen.width, options_.renderer));
         }
     });
 }
@@ -200,11 +192,7 @@ void Window::draw(Engine& engine) {
         state.pressed = input_.pressed();
         state.focused = input_.focused();
         state.caretVisible = std::fmod(engine.time(), 1.0) < 0.5;
-        if (handTracking(engine)) {
-            for (const ImageTarget* t : targets(engine)) {
-                state.targetList.push_back({t->targetName, targetFound(t->status())});
-            }
-        }
+        if (handTracking(engine)) state.targetList = printedPieces(engine.scenes().current(), options_.targetTitle);
         renderer_->draw(engine.scenes().current(), state);
         regionsFresh_ = true;
     }

@@ -10,8 +10,9 @@
 //   Escape            Back: ends the typing in a field, else presses the page's Back or
 //                     Close (Button::back); at the top of the app it quits.
 //   Closing           quits.
-//   Without a camera  in a scene with image targets, keys 1-9 and the on-screen list
-//                     switch the scene's targets between found (facing the viewer) and lost.
+//   Without a camera  in a scene with image targets, keys 1-9 and the drawer of printed
+//                     pieces preview one target at a time: choosing one loses the one
+//                     shown before; choosing the shown one again loses it.
 //
 // Wiring in a host:
 //   auto window = Window::open(options);        // throws Error: one line, exit non-zero
@@ -44,6 +45,8 @@ struct WindowOptions {
     std::function<TexturePtr()> cameraImage;
     // Hands a status chosen by hand to the scene's tracker (there is no camera).
     std::function<void(const std::string& targetName, TrackingStatus status, const TargetPose& pose)> reportTracking;
+    // The title visitors read for a printed piece; unset or empty: its target name.
+    TitleOf targetTitle;
 };
 
 class Window {
@@ -72,7 +75,6 @@ private:
     void handleKey(const SDL_Keysym& keysym, Engine& engine, const Drawn& drawn);
     void goBack(Engine& engine);
     void toggleTarget(Engine& engine, std::size_t index);
-    [[nodiscard]] std::vector<const ImageTarget*> targets(Engine& engine) const;
 
     WindowOptions options_;
     std::unique_ptr<GlContext> context_;

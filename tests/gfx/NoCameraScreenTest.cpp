@@ -1,0 +1,44 @@
+#include <gtest/gtest.h>
+
+#include "platform/gfx/NoCameraScreen.h"
+
+using namespace velmora;
+
+namespace {
+
+bool inside(const Rect& inner, const Rect& outer) {
+    return inner.x >= outer.x - 0.01f && inner.y >= outer.y - 0.01f &&
+           inner.x + inner.width <= outer.x + outer.width + 0.01f &&
+           inner.y + inner.height <= outer.y + outer.height + 0.01f;
+}
+
+bool apart(const Rect& a, const Rect& b) {
+    return a.x + a.width <= b.x || b.x + b.width <= a.x || a.y + a.height <= b.y || b.y + b.height <= a.y;
+}
+
+}  // namespace
+
+// Whatever the number of pieces and the size of the screen, the drawer keeps below the
+// stage, every piece lies inside the drawer without touching another, and the stage keeps
+// most of what the heading and the drawer leave.
+TEST(NoCameraLayout, TheDrawerNeverCoversTheStageAndItsPiecesNeverOverlap) {
+    struct Screen {
+        float width, height;
+    };
+    for (const Screen screen : {Screen{1080, 1920}, Screen{540, 960}}) {
+        for (std::size_t pieces : {0u, 1u, 4u, 5u, 9u, 16u}) {
+            SCOPED_TRACE(std::to_string(pieces) + " pieces at " + std::to_string(static_cast<int>(screen.width)));
+            const NoCameraLayout l = layoutNoCamera(screen.width, screen.height, pieces);
+            ASSERT_EQ(l.cells.size(), pieces);
+            EXPECT_TRUE(apart(l.stage, l.drawer));
+            EXPECT_TRUE(apart(l.stage, l.subline));
+            EXPECT_GT(l.stage.height, screen.height * 0.35f);
+            for (std::size_t i = 0; i < pieces; ++i) {
+                EXPECT_TRUE(inside(l.cells[i].area, l.drawer)) << i;
+                EXPECT_TRUE(inside(l.cells[i].thumb, l.cells[i].area)) << i;
+                EXPECT_TRUE(inside(l.cells[i].badge, l.cells[i].thumb)) << i;
+                for (std::size_t j = 0; j < i; ++j) EXPECT_TRUE(apart(l.cells[i].area, l.cells[j].area)) << i << j;
+            }
+        }
+    }
+}
