@@ -7,6 +7,7 @@
 #include "app/App.h"
 #include "app/Platform.h"
 #include "app/Runner.h"
+#include "config/AgencyContent.h"
 #include "platform/core/SceneManager.h"
 #include "platform/gfx/GlContext.h"
 #include "platform/gfx/SceneRenderer.h"
@@ -16,7 +17,11 @@ namespace velmora {
 
 DrawState headlessDrawState(App& app) {
     DrawState state;
-    if (!app.platform().cameraPicture()) state.targetList = printedPieces(app.engine().scenes().current(), {});
+    if (!app.platform().cameraPicture()) {
+        state.targetList = printedPieces(app.engine().scenes().current(), [&app](const std::string& target) {
+            return targetTitle(app.settings(), target);
+        });
+    }
     return state;
 }
 

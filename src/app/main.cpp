@@ -9,6 +9,7 @@
 #include "app/Platform.h"
 #include "app/Runner.h"
 #include "app/Screenshots.h"
+#include "config/AgencyContent.h"
 #include "platform/core/SceneManager.h"
 #include "platform/gfx/Window.h"
 #include "platform/tracking/camera/TargetScore.h"
@@ -35,6 +36,7 @@ int runWindowed(const AppOptions& options) {
     windowOptions.renderer.dataDir = app.dataDir();
     windowOptions.renderer.cameraFovY = app.settings().number("camera_tracking.fov_y_degrees");
     windowOptions.cameraImage = [&app] { return app.platform().cameraPicture(); };
+    windowOptions.targetTitle = [&app](const std::string& target) { return targetTitle(app.settings(), target); };
     windowOptions.reportTracking = [&app](const std::string& target, TrackingStatus status, const TargetPose&) {
         app.platform().reportTracking(target, static_cast<int>(status));
     };

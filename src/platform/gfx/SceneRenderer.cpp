@@ -897,7 +897,7 @@ struct SceneRenderer::Impl {
                 drawText(pass, std::to_string(i + 1), TextStyle{24, true, kCream, "center"},
                          piece.found ? kInk : kCream, c.badge, VAlign::Middle);
             }
-            drawText(pass, piece.title, TextStyle{22, piece.found, kInk, "center top"}, kInk, c.title);
+            drawText(pass, piece.title, TextStyle{22, false, kInk, "center top"}, kInk, c.title);
             addRegion(pass, HitRegion::Kind::TargetRow, nullptr, nullptr, c.area, std::nullopt);
             regions.back().row = static_cast<int>(i);
         }
