@@ -9,6 +9,8 @@
 #include "platform/core/SceneManager.h"
 #include "platform/gfx/Window.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/ScrollRect.h"
 #include "platform/ui/Widgets.h"
 
 using namespace velmora;
@@ -118,4 +120,61 @@ TEST_F(MenuByMouse, EscapeGoesBackOneLevelAtATime) {
 
     input.key(SDLK_ESCAPE);
     EXPECT_FALSE(window->pumpEvents(engine));
+}
+
+// A long article: its title takes the lines it needs and pushes the rest down; the page
+// scrolls under a drag, glides on after the release, springs back from beyond its start,
+// and the wheel scrolls it within its ends.
+TEST_F(MenuByMouse, ALongArticleIsLaidOutByItsContentAndScrolls) {
+    press("Canvas/Menu_Holder/Carousel/ScrollView/Panel/Btn Latest News");
+    press("Canvas/SubMenus/SubMenu_LatestNews/Articles/2");
+    const std::string page = "Canvas/Panels/LatestNews/NewsPanel/Scroll";
+    auto text = [&](const char* name) -> std::string& {
+        return menu.find(page + "/Content/" + name)->get<Text>()->text;
+    };
+    auto rect = [&](const std::string& path) { return menu.find(path)->get<RectTransform>()->worldRect(); };
+    text("Title") = "A title long enough to need three lines on the article page of a phone";
+    std::string body;
+    for (int i = 0; i < 40; ++i) body += "A paragraph of the article that goes on and on. ";
+    text("Content") = body;
+    input.frame();
+    const Rect title = rect(page + "/Content/Title");
+    const Rect subHeading = rect(page + "/Content/SubHeading");
+    EXPECT_GT(title.height, 150);  // three lines of 56
+    EXPECT_LE(subHeading.y + subHeading.height, title.y);
+    EXPECT_LE(rect(page + "/Content/Content").y + rect(page + "/Content/Content").height, subHeading.y);
+
+    auto& scroll = *menu.find(page)->get<ScrollRect>();
+    const Rect view = rect(page);
+    ASSERT_GT(rect(page + "/Content").height, view.height + 500);
+    const Vec2 middle{view.x + view.width / 2, view.y + view.height / 2};
+    input.drag(middle, {0, 300}, 6);
+    const float released = scroll.verticalNormalizedPosition();
+    EXPECT_GT(released, 0);
+    input.frames(20);
+    EXPECT_GT(scroll.verticalNormalizedPosition(), released);  // it glides on
+    input.frames(120);
+    const float settled = scroll.verticalNormalizedPosition();
+    input.frames(10);
+    EXPECT_FLOAT_EQ(scroll.verticalNormalizedPosition(), settled);  // and stops
+
+    // Beyond the start it follows less than the pointer, then springs back.
+    scroll.scrollBy(0, -100000);
+    EXPECT_FLOAT_EQ(scroll.verticalNormalizedPosition(), 0);
+    input.drag(middle, {0, -400}, 8);
+    EXPECT_LT(scroll.overshoot().y, 0);
+    EXPECT_GT(scroll.overshoot().y, -400);
+    input.frames(60);
+    EXPECT_NEAR(scroll.overshoot().y, 0, 0.5);
+
+    // The wheel: down scrolls on, never beyond the end.
+    SDL_WarpMouseInWindow(window->context().window(), input.at(middle).x, input.at(middle).y);
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.y = -2;
+    input.push(wheel);
+    EXPECT_GT(scroll.verticalNormalizedPosition(), 0);
+    wheel.wheel.y = -1000;
+    input.push(wheel);
+    EXPECT_FLOAT_EQ(scroll.verticalNormalizedPosition(), 1);
 }

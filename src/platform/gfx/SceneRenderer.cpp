@@ -29,6 +29,7 @@
 #include "platform/tracking/ImageTarget.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ScrollRect.h"
+#include "platform/ui/StackLayout.h"
 #include "platform/ui/Widgets.h"
 
 namespace velmora {
@@ -612,6 +613,16 @@ struct SceneRenderer::Impl {
     void drawUi(const UiPass& pass, SceneObject& o, Context context) {
         if (!o.activeInHierarchy()) return;
         if (const Canvas* canvas = o.get<Canvas>(); canvas != nullptr && !canvas->enabled()) return;
+        if (StackLayout* stack = o.get<StackLayout>(); stack != nullptr && stack->enabled()) {
+            scene->engine().guard("StackLayout.layout", [&] {
+                stack->layout([&](const Text& text, float width) {
+                    const auto h = parseAlignment(text.alignment).first;
+                    return static_cast<float>(textPicture(text.text, text.fontSize, text.bold, text.color, h,
+                                                          std::max(1, static_cast<int>(std::lround(width))))
+                                                  .height);
+                });
+            });
+        }
         if (const auto* rect = o.get<RectTransform>()) {
             const Rect r = rect->worldRect();
             if (enabledOn<Button>(o)) context = {&o, HitRegion::Kind::Button, context.scroll, context.clip};
@@ -635,6 +646,28 @@ struct SceneRenderer::Impl {
             if (const Canvas* nested = child->get<Canvas>(); nested != nullptr && nested->worldSpace) continue;
             drawUi(pass, *child, context);
         }
+        if (const auto* scroll = o.get<ScrollRect>(); scroll != nullptr && scroll->enabled() && scroll->vertical) {
+            drawScrollIndicator(pass, *scroll, context.clip);
+        }
+    }
+
+    // A thin bar at the right edge of a page taller than its view: how long the view is
+    // against the page, and where it stands.
+    void drawScrollIndicator(const UiPass& pass, const ScrollRect& scroll, const std::optional<Rect>& clip) {
+        if (scroll.content == nullptr) return;
+        const auto* own = scroll.object().get<RectTransform>();
+        if (own == nullptr) return;
+        const Rect view = own->worldRect();
+        const Rect page = scroll.content->worldRect();
+        if (page.height <= view.height + 1) return;
+        const float inset = 10, thickness = 8;
+        const float track = view.height - 2 * inset;
+        const float length = std::max(60.0f, track * view.height / page.height);
+        const float along = std::clamp(scroll.verticalNormalizedPosition(), 0.0f, 1.0f);
+        const float top = view.y + view.height - inset - along * (track - length);
+        setScissor(clip, pass);
+        drawPicture(pass, {view.x + view.width - inset - thickness, top - length, thickness, length}, nullptr,
+                    {0.11f, 0.122f, 0.153f, 0.35f}, clip, thickness / 2);
     }
 
     // ---- the AR view ---------------------------------------------------------------

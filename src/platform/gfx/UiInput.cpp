@@ -102,6 +102,21 @@ void UiInput::pointerMove(Vec2 point, const Drawn& drawn) {
     down_.scroll->object().engine().guard("ScrollRect.dragBy", [&] { down_.scroll->dragBy(delta.x, delta.y); });
 }
 
+void UiInput::wheel(Vec2 point, float notches, const Drawn& drawn) {
+    const HitRegion* hit = topmost(drawn.regions, point);
+    if (hit == nullptr || hit->scroll == nullptr) return;
+    constexpr float kLine = 90;  // canvas units a notch: two or three lines of text
+    ScrollRect* scroll = hit->scroll;
+    // Up brings the page's start into view: the content goes down.
+    scroll->object().engine().guard("ScrollRect.scrollBy", [&] {
+        if (scroll->vertical) {
+            scroll->scrollBy(0, -notches * kLine);
+        } else {
+            scroll->scrollBy(notches * kLine, 0);
+        }
+    });
+}
+
 std::optional<int> UiInput::pointerUp(Vec2 point, const Drawn& drawn, Engine& engine) {
     if (!isDown_) {
         unfocus();

@@ -8,6 +8,7 @@
 //   pressing on an input field focuses it and puts the caret at the pointer (with Shift
 //   the selection grows to it); moving while down selects; a click elsewhere ends the
 //   focus; Tab moves it to the next field;
+//   the wheel scrolls the scroll view under the pointer;
 //   typing, paste and the editing keys then edit the focused field; an input method's
 //   text being composed shows at the caret until it is committed as typing.
 #include <optional>
@@ -41,6 +42,8 @@ public:
     // `extend`: Shift is held, so a press in the focused field grows its selection.
     void pointerDown(Vec2 point, const Drawn& drawn, bool extend = false);
     void pointerMove(Vec2 point, const Drawn& drawn);
+    // The wheel over a scroll view: `notches` up (positive) or down scroll it by lines.
+    void wheel(Vec2 point, float notches, const Drawn& drawn);
     // Returns the target row released on, if the press began and ended on one.
     std::optional<int> pointerUp(Vec2 point, const Drawn& drawn, Engine& engine);
     // Tab: the focus moves to the next input field drawn, round to the first.

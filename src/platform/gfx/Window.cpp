@@ -89,6 +89,14 @@ void Window::handle(const SDL_Event& event, Engine& engine) {
                 if (row) toggleTarget(engine, static_cast<std::size_t>(*row));
             }
             break;
+        case SDL_MOUSEWHEEL: {
+            int x = 0, y = 0;
+            SDL_GetMouseState(&x, &y);
+            const float notches = event.wheel.preciseY != 0 ? event.wheel.preciseY : static_cast<float>(event.wheel.y);
+            input_.wheel(toFramebuffer(x, y), event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -notches : notches,
+                         drawn);
+            break;
+        }
         case SDL_TEXTINPUT:
             input_.type(event.text.text);
             break;

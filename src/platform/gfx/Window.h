@@ -1,7 +1,8 @@
 #pragma once
 // The app in a window: the scene drawn at its design size and scaled into the window,
 // driven by mouse, touch and keyboard.
-//   Mouse or touch    press buttons, drag scroll views, focus input fields.
+//   Mouse or touch    press buttons, drag scroll views, focus input fields; the wheel
+//                     scrolls the page under the pointer.
 //   Typing            edits the focused input field: text (an input method's composition
 //                     shows at the caret), arrows, Home/End (Ctrl: of the whole text),
 //                     Shift to select, Ctrl+A, Backspace/Delete, Ctrl+C/X/V and

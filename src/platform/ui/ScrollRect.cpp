@@ -1,12 +1,22 @@
 #include "platform/ui/ScrollRect.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/core/Engine.h"
 #include "platform/core/SceneObject.h"
 #include "platform/ui/RectTransform.h"
 
 namespace velmora {
+
+namespace {
+
+// A glide loses this share of its speed each second.
+constexpr float kDecelerationPerSecond = 0.135f;
+// A release past an end eases back within about this time.
+constexpr float kSpringSeconds = 0.12f;
+
+}  // namespace
 
 RectTransform& ScrollRect::viewport() const {
     return need(object().get<RectTransform>(), object().path() + " RectTransform");
@@ -29,21 +39,99 @@ void ScrollRect::setHorizontalNormalizedPosition(float position) {
     strip.anchoredPosition.x += wantedLeft - r.x;
 }
 
+float ScrollRect::verticalNormalizedPosition() const {
+    const Rect view = viewport().worldRect();
+    const Rect strip = need(content, "ScrollRect.content").worldRect();
+    const float range = strip.height - view.height;
+    if (range <= 0) return 0;
+    return ((strip.y + strip.height) - (view.y + view.height)) / range;
+}
+
+Vec2 ScrollRect::overshoot() const {
+    const Rect view = viewport().worldRect();
+    const Rect strip = need(content, "ScrollRect.content").worldRect();
+    auto beyond = [](float at, float range) { return at < 0 ? at : at > range ? at - range : 0.0f; };
+    return {horizontal ? beyond(view.x - strip.x, std::max(0.0f, strip.width - view.width)) : 0,
+            vertical
+                ? beyond((strip.y + strip.height) - (view.y + view.height), std::max(0.0f, strip.height - view.height))
+                : 0};
+}
+
+void ScrollRect::move(Vec2 by) {
+    RectTransform& strip = need(content, "ScrollRect.content");
+    if (horizontal) strip.anchoredPosition.x += by.x;
+    if (vertical) strip.anchoredPosition.y += by.y;
+}
+
 void ScrollRect::beginDrag() {
     dragging_ = true;
+    velocity_ = dragged_ = {};
     invoke(engine(), onBeginDrag);
 }
 
 void ScrollRect::dragBy(float dx, float dy) {
-    RectTransform& strip = need(content, "ScrollRect.content");
-    if (horizontal) strip.anchoredPosition.x += dx;
-    if (vertical) strip.anchoredPosition.y += dy;
+    Vec2 by{dx, dy};
+    if (elastic) {
+        // Past an end the content follows the pointer ever more stiffly.
+        const Rect view = viewport().worldRect();
+        const Vec2 out = overshoot();
+        auto stiff = [](float delta, float beyond, float extent) {
+            const bool outward = (beyond < 0 && delta > 0) || (beyond > 0 && delta < 0);
+            return outward ? delta / (1 + std::abs(beyond) / (extent * 0.15f)) : delta;
+        };
+        // Content moving right (dx > 0) goes further before the start, as does content
+        // moving down (dy < 0) at the top.
+        by.x = stiff(by.x, out.x, view.width);
+        by.y = stiff(by.y, -out.y, view.height);
+    }
+    move(by);
+    dragged_ = dragged_ + by;
     if (clamped && horizontal) setHorizontalNormalizedPosition(std::clamp(horizontalNormalizedPosition(), 0.0f, 1.0f));
 }
 
 void ScrollRect::endDrag() {
     dragging_ = false;
+    if (!inertia) velocity_ = {};
     invoke(engine(), onEndDrag);
+}
+
+void ScrollRect::scrollBy(float dx, float dy) {
+    if (content == nullptr) return;
+    velocity_ = {};
+    move({dx, dy});
+    const Vec2 out = overshoot();
+    move({out.x, -out.y});
+}
+
+void ScrollRect::onFrame() {
+    if (content == nullptr) return;
+    const auto dt = static_cast<float>(engine().deltaTime());
+    if (dt <= 0) return;
+    if (dragging_) {
+        // The pointer's speed, smoothed over the last frames, is what a release carries on.
+        velocity_ = velocity_ * 0.2f + dragged_ * (0.8f / dt);
+        dragged_ = {};
+        return;
+    }
+    if (!inertia && !elastic) return;
+    const Vec2 out = overshoot();
+    if (inertia && (velocity_.x != 0 || velocity_.y != 0)) {
+        move(velocity_ * dt);
+        velocity_ = velocity_ * std::pow(kDecelerationPerSecond, dt);
+        if (std::hypot(velocity_.x, velocity_.y) < 1) velocity_ = {};
+    }
+    if (elastic && (out.x != 0 || out.y != 0)) {
+        // Past an end: the glide stops and the content eases back to the end.
+        velocity_ = {};
+        const float share = 1 - std::exp(-dt / kSpringSeconds);
+        const Vec2 now = overshoot();
+        Vec2 back{now.x * share, -now.y * share};
+        if (std::abs(now.x) < 0.5f) back.x = now.x;
+        if (std::abs(now.y) < 0.5f) back.y = -now.y;
+        move(back);
+    } else if (!elastic) {
+        move({out.x, -out.y});
+    }
 }
 
 void ScrollRect::describe(TypeBuilder<ScrollRect>& t) {
@@ -51,6 +139,8 @@ void ScrollRect::describe(TypeBuilder<ScrollRect>& t) {
         .field("horizontal", &ScrollRect::horizontal)
         .field("vertical", &ScrollRect::vertical)
         .field("clamped", &ScrollRect::clamped)
+        .field("elastic", &ScrollRect::elastic)
+        .field("inertia", &ScrollRect::inertia)
         .field("onBeginDrag", &ScrollRect::onBeginDrag)
         .field("onEndDrag", &ScrollRect::onEndDrag);
 }

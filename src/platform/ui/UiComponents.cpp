@@ -4,6 +4,7 @@
 #include "platform/ui/HideObjects.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/ScrollRect.h"
+#include "platform/ui/StackLayout.h"
 #include "platform/ui/Widgets.h"
 
 namespace velmora {
@@ -17,6 +18,7 @@ void registerUiComponents(ComponentRegistry& registry) {
     registry.add<Button>();
     registry.add<ScrollRect>();
     registry.add<HideObjects>();
+    registry.add<StackLayout>();
 }
 
 }  // namespace velmora
