@@ -12,6 +12,20 @@ void declareServerSettings(SettingsSchema& schema) {
     schema.text("server.trusted_proxies",
                 "addresses of reverse proxies whose X-Forwarded-For names the client (comma-separated)");
     schema.integer("hosting.max_age_seconds", "seconds clients may reuse a served file without asking again");
+    schema.text("database.url", "where the outbox and the statistics live: sqlite:PATH or postgresql://...");
+    schema.text("enquiry.allowed_origins", "origins of other sites' pages allowed to post enquiries (comma-separated)");
+    schema.integer("enquiry.rate_limit", "enquiries one client address may send within the window");
+    schema.integer("enquiry.rate_window_seconds", "the window of the rate limit, in seconds");
+    schema.integer("outbox.retry_first_seconds", "wait before the first retry of a failed send");
+    schema.integer("outbox.retry_max_seconds", "longest wait between retries");
+    schema.integer("outbox.lease_seconds", "how long a server holds an enquiry it is sending (beyond the mail timeout)");
+    schema.integer("outbox.poll_seconds", "how often the outbox is looked at when nothing new arrived");
+}
+
+int positiveSetting(const Settings& settings, std::string_view key) {
+    const auto value = settings.integer(key);
+    if (value < 1 || value > 1'000'000) throw Error("setting " + std::string(key) + " must be from 1 to 1000000");
+    return static_cast<int>(value);
 }
 
 ListenAddress parseListenAddress(const std::string& text) {

@@ -18,6 +18,9 @@ struct ListenAddress {
 // "127.0.0.1:8080", "[::1]:8080", ":8080" (all interfaces); an Error names what is wrong.
 ListenAddress parseListenAddress(const std::string& text);
 
+// A whole-number setting from 1 to 1,000,000; an Error names the key otherwise.
+int positiveSetting(const Settings& settings, std::string_view key);
+
 // A comma-separated list setting, items trimmed, empty items dropped.
 std::vector<std::string> listSetting(const Settings& settings, std::string_view key);
 

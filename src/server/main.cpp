@@ -5,10 +5,17 @@
 #include <csignal>
 #include <filesystem>
 #include <iostream>
+#include <mutex>
 #include <thread>
 
+#include <unistd.h>
+
+#include "contact/enquiry/MailSettings.h"
 #include "server/AgencyServer.h"
 #include "server/ServerSettings.h"
+#include "server/relay/EnquiryEndpoint.h"
+#include "server/relay/OutboxWorker.h"
+#include "server/store/Store.h"
 
 using namespace velmora;
 
@@ -42,6 +49,36 @@ AgencyServerOptions serverOptions(const Settings& settings) {
     return options;
 }
 
+// The server's own lines (not the access log), one a line on standard error.
+void logLine(std::string_view line) {
+    static std::mutex mutex;
+    std::lock_guard lock(mutex);
+    std::cerr << "velmora-server: " << line << std::endl;
+}
+
+OutboxWorkerOptions workerOptions(const Settings& settings) {
+    OutboxWorkerOptions options;
+    options.smtp = smtpOptionsFrom(settings, logLine);
+    options.sender = settings.text("mail.sender");
+    options.mailbox = settings.text("mail.enquiry_mailbox");
+    char host[256] = {};
+    gethostname(host, sizeof host - 1);
+    options.name = std::string(host) + ":" + std::to_string(getpid());
+    options.leaseSeconds = static_cast<int>(options.smtp.timeoutSeconds) + positiveSetting(settings, "outbox.lease_seconds");
+    options.retryFirstSeconds = positiveSetting(settings, "outbox.retry_first_seconds");
+    options.retryMaxSeconds = positiveSetting(settings, "outbox.retry_max_seconds");
+    options.pollSeconds = positiveSetting(settings, "outbox.poll_seconds");
+    return options;
+}
+
+EnquiryEndpointOptions enquiryOptions(const Settings& settings) {
+    EnquiryEndpointOptions options;
+    options.allowedOrigins = listSetting(settings, "enquiry.allowed_origins");
+    options.rateLimit = positiveSetting(settings, "enquiry.rate_limit");
+    options.rateWindow = std::chrono::seconds(positiveSetting(settings, "enquiry.rate_window_seconds"));
+    return options;
+}
+
 int serve(const Settings& settings) {
     // SIGINT and SIGTERM are taken by one thread that stops the server; every other thread
     // inherits the blocked mask, so none is interrupted mid-request.
@@ -52,15 +89,33 @@ int serve(const Settings& settings) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
+    const std::unique_ptr<Store> store = openStore(settings.text("database.url"));
     AgencyServer server(serverOptions(settings));
+    OutboxWorker worker(*store, workerOptions(settings), logLine);
+    EnquiryEndpoint enquiries(
+        *store, enquiryOptions(settings), [&server](const httplib::Request& r) { return server.clientOf(r); },
+        [&worker] { worker.wake(); }, logLine);
+    server.addRoutes([&](httplib::Server& http) {
+        http.Post("/api/enquiry", [&enquiries](const httplib::Request& request, httplib::Response& response) {
+            enquiries.handle(request, response);
+        });
+    });
+    server.setHealthCheck([&store]() -> std::string {
+        try {
+            store->check();
+            return {};
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+    });
     const int port = server.bind();
-    std::cerr << "velmora-server: listening on http://" << parseListenAddress(settings.text("server.listen")).host
-              << ":" << port << std::endl;
+    logLine("listening on http://" + parseListenAddress(settings.text("server.listen")).host + ":" +
+            std::to_string(port));
 
     std::thread stopper([&server, &stopSignals] {
         int signal = 0;
         sigwait(&stopSignals, &signal);
-        std::cerr << "velmora-server: stopping (finishing requests in flight)" << std::endl;
+        logLine("stopping (finishing requests in flight)");
         server.stop();
     });
     server.run();
@@ -69,7 +124,8 @@ int serve(const Settings& settings) {
         pthread_kill(stopper.native_handle(), SIGTERM);
         stopper.join();
     }
-    std::cerr << "velmora-server: stopped" << std::endl;
+    worker.stop();
+    logLine("stopped");
     return 0;
 }
 
@@ -87,6 +143,7 @@ int main(int argc, char** argv) {
     try {
         SettingsSchema schema;
         declareServerSettings(schema);
+        declareMailSettings(schema);
         return serve(loadSettings(command, schema));
     } catch (const std::exception& e) {
         std::cerr << "velmora-server: " << e.what() << '\n';

@@ -1,0 +1,77 @@
+#include "server/relay/OutboxWorker.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "contact/enquiry/Enquiry.h"
+
+namespace velmora {
+
+int retryDelaySeconds(int failedAttempts, int firstSeconds, int maxSeconds) {
+    long long delay = firstSeconds;
+    for (int i = 1; i < failedAttempts && delay < maxSeconds; ++i) delay *= 2;
+    return static_cast<int>(std::min<long long>(delay, maxSeconds));
+}
+
+OutboxWorker::OutboxWorker(Store& store, OutboxWorkerOptions options, std::function<void(std::string_view)> log)
+    : store_(store), options_(std::move(options)), log_(std::move(log)), thread_([this] { run(); }) {}
+
+OutboxWorker::~OutboxWorker() { stop(); }
+
+void OutboxWorker::wake() {
+    {
+        std::lock_guard lock(mutex_);
+        woken_ = true;
+    }
+    wakeUp_.notify_one();
+}
+
+void OutboxWorker::stop() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wakeUp_.notify_one();
+    if (thread_.joinable()) thread_.join();
+}
+
+void OutboxWorker::run() {
+    for (;;) {
+        bool due = false;
+        try {
+            due = sendOne();
+        } catch (const std::exception& e) {
+            log_(std::string("the outbox cannot be read: ") + e.what());
+        }
+        std::unique_lock lock(mutex_);
+        if (stopping_) return;
+        if (due) continue;  // more may be waiting
+        wakeUp_.wait_for(lock, std::chrono::seconds(options_.pollSeconds), [this] { return woken_ || stopping_; });
+        woken_ = false;
+        if (stopping_) return;
+    }
+}
+
+bool OutboxWorker::sendOne() {
+    const auto entry = store_.claimEnquiry(options_.name, options_.leaseSeconds);
+    if (!entry) return false;
+    const std::string id = std::to_string(entry->id);
+    try {
+        deliverMail(options_.smtp, enquiryMail(entry->enquiry, options_.sender, options_.mailbox), options_.smtp.trace,
+                    abandon_);
+    } catch (const std::exception& e) {
+        const int attempts = entry->attempts + 1;
+        const int delay = retryDelaySeconds(attempts, options_.retryFirstSeconds, options_.retryMaxSeconds);
+        store_.markFailed(entry->id, e.what(), delay);
+        log_("enquiry " + id + " not sent (try " + std::to_string(attempts) + "), next try in " +
+             std::to_string(delay) + " s: " + e.what());
+        return true;
+    }
+    // Between the mail server's answer and this mark a crash would send it again; the
+    // window is one database write.
+    store_.markSent(entry->id, options_.name);
+    log_("enquiry " + id + " sent");
+    return true;
+}
+
+}  // namespace velmora

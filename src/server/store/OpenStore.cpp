@@ -1,0 +1,18 @@
+#include "platform/core/Error.h"
+#include "server/store/PostgresStore.h"
+#include "server/store/SqliteStore.h"
+
+namespace velmora {
+
+std::unique_ptr<Store> openStore(const std::string& url) {
+    if (url.starts_with("sqlite:")) return std::make_unique<SqliteStore>(url.substr(7));
+    if (url.starts_with("postgresql://") || url.starts_with("postgres://")) return std::make_unique<PostgresStore>(url);
+    throw Error("database.url must begin with sqlite: or postgresql://");
+}
+
+std::string targetOfEvent(const std::string& name) {
+    constexpr std::string_view suffix = " Loaded";
+    return name.ends_with(suffix) ? name.substr(0, name.size() - suffix.size()) : name;
+}
+
+}  // namespace velmora

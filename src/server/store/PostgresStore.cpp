@@ -1,0 +1,216 @@
+#include "server/store/PostgresStore.h"
+
+#include <pqxx/pqxx>
+
+#include "platform/core/Error.h"
+
+namespace velmora {
+
+namespace {
+
+// Creating the tables takes a lock of its own, so servers starting together do not race.
+const char* const kSchema = R"(
+SELECT pg_advisory_xact_lock(81524);
+CREATE TABLE IF NOT EXISTS outbox (
+    id BIGSERIAL PRIMARY KEY,
+    name TEXT NOT NULL,
+    email TEXT NOT NULL,
+    message TEXT NOT NULL,
+    client TEXT NOT NULL,
+    received_at BIGINT NOT NULL,
+    attempts INTEGER NOT NULL DEFAULT 0,
+    next_attempt_at BIGINT NOT NULL,
+    claimed_by TEXT,
+    claimed_until BIGINT,
+    sent_at BIGINT,
+    sent_by TEXT,
+    last_error TEXT
+);
+CREATE INDEX IF NOT EXISTS outbox_due ON outbox (next_attempt_at) WHERE sent_at IS NULL;
+CREATE TABLE IF NOT EXISTS stat_events (
+    id BIGSERIAL PRIMARY KEY,
+    name TEXT NOT NULL,
+    target TEXT NOT NULL,
+    day TEXT NOT NULL,
+    received_at BIGINT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS stat_events_day ON stat_events (day, target);
+)";
+
+constexpr const char* kNow = "extract(epoch from now())::bigint";
+
+std::string sql(std::string text) {
+    for (auto at = text.find("NOW"); at != std::string::npos; at = text.find("NOW", at)) text.replace(at, 3, kNow);
+    return text;
+}
+
+}  // namespace
+
+struct PostgresStore::Connection {
+    explicit Connection(const std::string& url) : link(url) {}
+    pqxx::connection link;
+};
+
+// Runs `work` on an idle connection (or a new one) and gives it back; a connection that
+// broke is dropped. Database errors become the app's Error, without the URL's password.
+template <typename Work>
+auto PostgresStore::withConnection(Work&& work) {
+    std::unique_ptr<Connection> connection;
+    {
+        std::lock_guard lock(mutex_);
+        if (!idle_.empty()) {
+            connection = std::move(idle_.back());
+            idle_.pop_back();
+        }
+    }
+    try {
+        if (!connection || !connection->link.is_open()) connection = std::make_unique<Connection>(url_);
+        auto result = work(connection->link);
+        std::lock_guard lock(mutex_);
+        idle_.push_back(std::move(connection));
+        return result;
+    } catch (const pqxx::broken_connection& e) {
+        throw Error(std::string("the database cannot be reached: ") + e.what());
+    } catch (const pqxx::failure& e) {
+        if (connection && connection->link.is_open()) {
+            std::lock_guard lock(mutex_);
+            idle_.push_back(std::move(connection));
+        }
+        throw Error(std::string("the database failed: ") + e.what());
+    }
+}
+
+PostgresStore::PostgresStore(std::string url) : url_(std::move(url)) {
+    withConnection([](pqxx::connection& c) {
+        pqxx::work w(c);
+        w.exec(kSchema);
+        w.commit();
+        return 0;
+    });
+}
+
+PostgresStore::~PostgresStore() = default;
+
+std::int64_t PostgresStore::addEnquiry(const Enquiry& enquiry, const std::string& client) {
+    return withConnection([&](pqxx::connection& c) {
+        pqxx::work w(c);
+        const pqxx::result r = w.exec_params(
+            sql("INSERT INTO outbox (name, email, message, client, received_at, next_attempt_at)"
+                " VALUES ($1, $2, $3, $4, NOW, NOW) RETURNING id"),
+            enquiry.name, enquiry.email, enquiry.message, client);
+        w.commit();  // synchronous_commit: on return the row is on disk
+        return r[0][0].as<std::int64_t>();
+    });
+}
+
+std::optional<OutboxEntry> PostgresStore::claimEnquiry(const std::string& worker, int leaseSeconds) {
+    return withConnection([&](pqxx::connection& c) -> std::optional<OutboxEntry> {
+        pqxx::work w(c);
+        const pqxx::result r = w.exec_params(
+            sql("UPDATE outbox SET claimed_by = $1, claimed_until = NOW + $2 WHERE id = ("
+                "  SELECT id FROM outbox WHERE sent_at IS NULL AND next_attempt_at <= NOW"
+                "  AND (claimed_until IS NULL OR claimed_until < NOW)"
+                "  ORDER BY id LIMIT 1 FOR UPDATE SKIP LOCKED)"
+                " RETURNING id, name, email, message, attempts"),
+            worker, leaseSeconds);
+        w.commit();
+        if (r.empty()) return std::nullopt;
+        return OutboxEntry{r[0][0].as<std::int64_t>(),
+                           {r[0][1].as<std::string>(), r[0][2].as<std::string>(), r[0][3].as<std::string>()},
+                           r[0][4].as<int>()};
+    });
+}
+
+void PostgresStore::markSent(std::int64_t id, const std::string& worker) {
+    withConnection([&](pqxx::connection& c) {
+        pqxx::work w(c);
+        w.exec_params(sql("UPDATE outbox SET sent_at = NOW, sent_by = $1, claimed_by = NULL, claimed_until = NULL,"
+                          " attempts = attempts + 1, last_error = NULL WHERE id = $2 AND sent_at IS NULL"),
+                      worker, id);
+        w.commit();
+        return 0;
+    });
+}
+
+void PostgresStore::markFailed(std::int64_t id, const std::string& error, int retryAfterSeconds) {
+    withConnection([&](pqxx::connection& c) {
+        pqxx::work w(c);
+        w.exec_params(sql("UPDATE outbox SET attempts = attempts + 1, last_error = $1, next_attempt_at = NOW + $2,"
+                          " claimed_by = NULL, claimed_until = NULL WHERE id = $3 AND sent_at IS NULL"),
+                      error, retryAfterSeconds, id);
+        w.commit();
+        return 0;
+    });
+}
+
+OutboxState PostgresStore::outboxState() {
+    return withConnection([](pqxx::connection& c) {
+        pqxx::read_transaction r(c);
+        const pqxx::result counts = r.exec(
+            "SELECT COUNT(*) FILTER (WHERE sent_at IS NULL),"
+            " COUNT(*) FILTER (WHERE sent_at IS NULL AND attempts > 0),"
+            " COUNT(*) FILTER (WHERE sent_at IS NOT NULL),"
+            " MIN(received_at) FILTER (WHERE sent_at IS NULL) FROM outbox");
+        OutboxState state;
+        state.waiting = counts[0][0].as<std::int64_t>();
+        state.retrying = counts[0][1].as<std::int64_t>();
+        state.sent = counts[0][2].as<std::int64_t>();
+        if (!counts[0][3].is_null()) state.oldestWaitingSince = counts[0][3].as<std::int64_t>();
+        const pqxx::result error = r.exec(
+            "SELECT last_error FROM outbox WHERE sent_at IS NULL AND last_error IS NOT NULL"
+            " ORDER BY next_attempt_at DESC LIMIT 1");
+        if (!error.empty()) state.lastError = error[0][0].as<std::string>();
+        return state;
+    });
+}
+
+void PostgresStore::addEvents(const std::vector<std::string>& names) {
+    withConnection([&](pqxx::connection& c) {
+        pqxx::work w(c);
+        for (const std::string& name : names) {
+            w.exec_params(sql("INSERT INTO stat_events (name, target, day, received_at)"
+                              " VALUES ($1, $2, to_char(now() AT TIME ZONE 'UTC', 'YYYY-MM-DD'), NOW)"),
+                          name, targetOfEvent(name));
+        }
+        w.commit();
+        return 0;
+    });
+}
+
+std::vector<DayCount> PostgresStore::findsPerDay(int days) {
+    return withConnection([&](pqxx::connection& c) {
+        pqxx::read_transaction r(c);
+        const pqxx::result rows = r.exec_params(
+            "SELECT day, target, COUNT(*) FROM stat_events"
+            " WHERE day >= to_char((now() AT TIME ZONE 'UTC') - make_interval(days => $1), 'YYYY-MM-DD')"
+            " GROUP BY day, target ORDER BY day, target",
+            days - 1);
+        std::vector<DayCount> out;
+        for (const auto& row : rows) {
+            out.push_back({row[0].as<std::string>(), row[1].as<std::string>(), row[2].as<std::int64_t>()});
+        }
+        return out;
+    });
+}
+
+std::vector<TargetCount> PostgresStore::topTargets(int limit) {
+    return withConnection([&](pqxx::connection& c) {
+        pqxx::read_transaction r(c);
+        const pqxx::result rows = r.exec_params(
+            "SELECT target, COUNT(*) AS finds FROM stat_events GROUP BY target ORDER BY finds DESC, target LIMIT $1",
+            limit);
+        std::vector<TargetCount> out;
+        for (const auto& row : rows) out.push_back({row[0].as<std::string>(), row[1].as<std::int64_t>()});
+        return out;
+    });
+}
+
+void PostgresStore::check() {
+    withConnection([](pqxx::connection& c) {
+        pqxx::nontransaction n(c);
+        n.exec("SELECT 1");
+        return 0;
+    });
+}
+
+}  // namespace velmora

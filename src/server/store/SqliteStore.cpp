@@ -1,0 +1,239 @@
+#include "server/store/SqliteStore.h"
+
+#include <sqlite3.h>
+
+#include <ctime>
+#include <filesystem>
+
+#include "platform/core/Error.h"
+
+namespace velmora {
+
+namespace {
+
+const char* const kSchema = R"(
+CREATE TABLE IF NOT EXISTS outbox (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    name TEXT NOT NULL,
+    email TEXT NOT NULL,
+    message TEXT NOT NULL,
+    client TEXT NOT NULL,
+    received_at INTEGER NOT NULL,
+    attempts INTEGER NOT NULL DEFAULT 0,
+    next_attempt_at INTEGER NOT NULL,
+    claimed_by TEXT,
+    claimed_until INTEGER,
+    sent_at INTEGER,
+    sent_by TEXT,
+    last_error TEXT
+);
+CREATE INDEX IF NOT EXISTS outbox_due ON outbox (next_attempt_at) WHERE sent_at IS NULL;
+CREATE TABLE IF NOT EXISTS stat_events (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    name TEXT NOT NULL,
+    target TEXT NOT NULL,
+    day TEXT NOT NULL,
+    received_at INTEGER NOT NULL
+);
+CREATE INDEX IF NOT EXISTS stat_events_day ON stat_events (day, target);
+)";
+
+std::int64_t now() { return static_cast<std::int64_t>(std::time(nullptr)); }
+
+std::string dayOf(std::int64_t when) {
+    const std::time_t t = static_cast<std::time_t>(when);
+    std::tm utc{};
+    gmtime_r(&t, &utc);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y-%m-%d", &utc);
+    return text;
+}
+
+// One prepared statement, bound by position, finalised with the object.
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql) : db_(db) {
+        if (sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr) != SQLITE_OK) fail("preparing");
+    }
+    ~Statement() { sqlite3_finalize(statement_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    Statement& bind(int at, const std::string& text) {
+        sqlite3_bind_text(statement_, at, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    Statement& bind(int at, std::int64_t value) {
+        sqlite3_bind_int64(statement_, at, value);
+        return *this;
+    }
+    // True while there is a row to read.
+    bool step() {
+        const int result = sqlite3_step(statement_);
+        if (result == SQLITE_ROW) return true;
+        if (result != SQLITE_DONE) fail("running");
+        return false;
+    }
+    void reset() {
+        sqlite3_reset(statement_);
+        sqlite3_clear_bindings(statement_);
+    }
+    [[nodiscard]] std::int64_t integer(int column) const { return sqlite3_column_int64(statement_, column); }
+    [[nodiscard]] bool isNull(int column) const { return sqlite3_column_type(statement_, column) == SQLITE_NULL; }
+    [[nodiscard]] std::string text(int column) const {
+        const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
+        return data == nullptr ? std::string() : std::string(data, sqlite3_column_bytes(statement_, column));
+    }
+
+private:
+    [[noreturn]] void fail(const char* what) const {
+        throw Error(std::string("the database failed ") + what + " a statement: " + sqlite3_errmsg(db_));
+    }
+    sqlite3* db_;
+    sqlite3_stmt* statement_ = nullptr;
+};
+
+}  // namespace
+
+SqliteStore::SqliteStore(const std::string& path) {
+    const auto folder = std::filesystem::path(path).parent_path();
+    if (!folder.empty()) std::filesystem::create_directories(folder);
+    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
+        const std::string why = db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory";
+        sqlite3_close(db_);
+        throw Error("the database " + path + " cannot be opened: " + why);
+    }
+    sqlite3_busy_timeout(db_, 10000);
+    // FULL: a commit returns only once the log is on disk, so an accepted enquiry is kept.
+    execute("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;");
+    execute(kSchema);
+}
+
+SqliteStore::~SqliteStore() { sqlite3_close(db_); }
+
+void SqliteStore::execute(const char* sql) {
+    char* error = nullptr;
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        const std::string why = error != nullptr ? error : "unknown error";
+        sqlite3_free(error);
+        throw Error("the database failed: " + why);
+    }
+}
+
+std::int64_t SqliteStore::addEnquiry(const Enquiry& enquiry, const std::string& client) {
+    std::lock_guard lock(mutex_);
+    Statement insert(db_,
+                     "INSERT INTO outbox (name, email, message, client, received_at, next_attempt_at) "
+                     "VALUES (?, ?, ?, ?, ?, ?)");
+    const auto when = now();
+    insert.bind(1, enquiry.name).bind(2, enquiry.email).bind(3, enquiry.message).bind(4, client).bind(5, when).bind(
+        6, when);
+    insert.step();
+    return sqlite3_last_insert_rowid(db_);
+}
+
+std::optional<OutboxEntry> SqliteStore::claimEnquiry(const std::string& worker, int leaseSeconds) {
+    std::lock_guard lock(mutex_);
+    const auto when = now();
+    // One statement: choosing and taking the row cannot be split by another process.
+    Statement claim(db_,
+                    "UPDATE outbox SET claimed_by = ?, claimed_until = ? WHERE id = ("
+                    "  SELECT id FROM outbox WHERE sent_at IS NULL AND next_attempt_at <= ?"
+                    "  AND (claimed_until IS NULL OR claimed_until < ?) ORDER BY id LIMIT 1)"
+                    " RETURNING id, name, email, message, attempts");
+    claim.bind(1, worker).bind(2, when + leaseSeconds).bind(3, when).bind(4, when);
+    if (!claim.step()) return std::nullopt;
+    OutboxEntry entry{claim.integer(0), {claim.text(1), claim.text(2), claim.text(3)},
+                      static_cast<int>(claim.integer(4))};
+    while (claim.step()) {
+    }
+    return entry;
+}
+
+void SqliteStore::markSent(std::int64_t id, const std::string& worker) {
+    std::lock_guard lock(mutex_);
+    Statement sent(db_,
+                   "UPDATE outbox SET sent_at = ?, sent_by = ?, claimed_by = NULL, claimed_until = NULL,"
+                   " attempts = attempts + 1, last_error = NULL WHERE id = ? AND sent_at IS NULL");
+    sent.bind(1, now()).bind(2, worker).bind(3, id);
+    sent.step();
+}
+
+void SqliteStore::markFailed(std::int64_t id, const std::string& error, int retryAfterSeconds) {
+    std::lock_guard lock(mutex_);
+    Statement failed(db_,
+                     "UPDATE outbox SET attempts = attempts + 1, last_error = ?, next_attempt_at = ?,"
+                     " claimed_by = NULL, claimed_until = NULL WHERE id = ? AND sent_at IS NULL");
+    failed.bind(1, error).bind(2, now() + retryAfterSeconds).bind(3, id);
+    failed.step();
+}
+
+OutboxState SqliteStore::outboxState() {
+    std::lock_guard lock(mutex_);
+    OutboxState state;
+    Statement counts(db_,
+                     "SELECT COUNT(*) FILTER (WHERE sent_at IS NULL),"
+                     " COUNT(*) FILTER (WHERE sent_at IS NULL AND attempts > 0),"
+                     " COUNT(*) FILTER (WHERE sent_at IS NOT NULL),"
+                     " MIN(received_at) FILTER (WHERE sent_at IS NULL) FROM outbox");
+    counts.step();
+    state.waiting = counts.integer(0);
+    state.retrying = counts.integer(1);
+    state.sent = counts.integer(2);
+    if (!counts.isNull(3)) state.oldestWaitingSince = counts.integer(3);
+    Statement error(db_,
+                    "SELECT last_error FROM outbox WHERE sent_at IS NULL AND last_error IS NOT NULL"
+                    " ORDER BY next_attempt_at DESC LIMIT 1");
+    if (error.step()) state.lastError = error.text(0);
+    return state;
+}
+
+void SqliteStore::addEvents(const std::vector<std::string>& names) {
+    std::lock_guard lock(mutex_);
+    const auto when = now();
+    const std::string day = dayOf(when);
+    execute("BEGIN IMMEDIATE");
+    try {
+        Statement insert(db_, "INSERT INTO stat_events (name, target, day, received_at) VALUES (?, ?, ?, ?)");
+        for (const std::string& name : names) {
+            insert.bind(1, name).bind(2, targetOfEvent(name)).bind(3, day).bind(4, when);
+            insert.step();
+            insert.reset();
+        }
+        execute("COMMIT");
+    } catch (...) {
+        execute("ROLLBACK");
+        throw;
+    }
+}
+
+std::vector<DayCount> SqliteStore::findsPerDay(int days) {
+    std::lock_guard lock(mutex_);
+    Statement query(db_,
+                    "SELECT day, target, COUNT(*) FROM stat_events WHERE day >= ? GROUP BY day, target"
+                    " ORDER BY day, target");
+    query.bind(1, dayOf(now() - static_cast<std::int64_t>(days - 1) * 86400));
+    std::vector<DayCount> rows;
+    while (query.step()) rows.push_back({query.text(0), query.text(1), query.integer(2)});
+    return rows;
+}
+
+std::vector<TargetCount> SqliteStore::topTargets(int limit) {
+    std::lock_guard lock(mutex_);
+    Statement query(db_,
+                    "SELECT target, COUNT(*) AS finds FROM stat_events GROUP BY target"
+                    " ORDER BY finds DESC, target LIMIT ?");
+    query.bind(1, static_cast<std::int64_t>(limit));
+    std::vector<TargetCount> rows;
+    while (query.step()) rows.push_back({query.text(0), query.integer(1)});
+    return rows;
+}
+
+void SqliteStore::check() {
+    std::lock_guard lock(mutex_);
+    Statement ping(db_, "SELECT 1");
+    ping.step();
+}
+
+}  // namespace velmora

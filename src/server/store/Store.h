@@ -1,0 +1,74 @@
+#pragma once
+// What the server keeps: the enquiry outbox and the usage events. Two backends: SQLite in
+// one file (the embedded default, one server) and PostgreSQL (several servers sharing
+// the outbox and the statistics). Every method may be called from any thread.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "contact/enquiry/Enquiry.h"
+
+namespace velmora {
+
+struct OutboxEntry {
+    std::int64_t id = 0;
+    Enquiry enquiry;
+    int attempts = 0;  // sends tried before this one
+};
+
+struct OutboxState {
+    std::int64_t waiting = 0;   // not sent yet
+    std::int64_t retrying = 0;  // of those, tried at least once
+    std::int64_t sent = 0;
+    std::optional<std::int64_t> oldestWaitingSince;  // unix seconds
+    std::string lastError;                           // of the most recent failed try still waiting
+};
+
+struct DayCount {
+    std::string day;  // YYYY-MM-DD, UTC
+    std::string target;
+    std::int64_t finds = 0;
+};
+
+struct TargetCount {
+    std::string target;
+    std::int64_t finds = 0;
+};
+
+class Store {
+public:
+    virtual ~Store() = default;
+
+    // Stored durably (committed and synced) before it returns: the enquiry outlives a
+    // kill of the server or a power cut. Returns its number.
+    virtual std::int64_t addEnquiry(const Enquiry& enquiry, const std::string& client) = 0;
+    // The oldest enquiry that is due and not being sent, now held by `worker` for
+    // `leaseSeconds`: no other worker gets it meanwhile, one that died lets it go when
+    // the lease ends.
+    virtual std::optional<OutboxEntry> claimEnquiry(const std::string& worker, int leaseSeconds) = 0;
+    // The mail server took it: it is never sent again.
+    virtual void markSent(std::int64_t id, const std::string& worker) = 0;
+    // The try failed: due again in `retryAfterSeconds`.
+    virtual void markFailed(std::int64_t id, const std::string& error, int retryAfterSeconds) = 0;
+    virtual OutboxState outboxState() = 0;
+
+    // Usage events by their names ("Card_Torvin Loaded"), received now.
+    virtual void addEvents(const std::vector<std::string>& names) = 0;
+    // Finds per target per day over the last `days` days, oldest first.
+    virtual std::vector<DayCount> findsPerDay(int days) = 0;
+    // The most found targets of all time, most first.
+    virtual std::vector<TargetCount> topTargets(int limit) = 0;
+
+    // Throws when the database cannot be reached (for /healthz).
+    virtual void check() = 0;
+};
+
+// "sqlite:PATH" (the folder is made) or "postgresql://..." / "postgres://...".
+std::unique_ptr<Store> openStore(const std::string& url);
+
+// The target an event is about: its name without the trailing " Loaded".
+std::string targetOfEvent(const std::string& name);
+
+}  // namespace velmora
