@@ -19,6 +19,9 @@ void declareServerSettings(SettingsSchema& schema) {
     schema.integer("outbox.retry_first_seconds", "wait before the first retry of a failed send");
     schema.integer("outbox.retry_max_seconds", "longest wait between retries");
     schema.integer("outbox.lease_seconds", "how long a server holds an enquiry it is sending (beyond the mail timeout)");
+    schema.text("stats.token_env", "environment variable holding the dashboard's token");
+    schema.optionalText("stats.token_file", "file holding the dashboard's token (wins over token_env)");
+    schema.integer("stats.batches_per_minute", "statistics batches one client address may post a minute");
     schema.integer("outbox.poll_seconds", "how often the outbox is looked at when nothing new arrived");
 }
 

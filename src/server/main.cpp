@@ -15,6 +15,8 @@
 #include "server/ServerSettings.h"
 #include "server/relay/EnquiryEndpoint.h"
 #include "server/relay/OutboxWorker.h"
+#include "server/stats/DashboardPage.h"
+#include "server/stats/StatsEndpoint.h"
 #include "server/store/Store.h"
 
 using namespace velmora;
@@ -95,10 +97,19 @@ int serve(const Settings& settings) {
     EnquiryEndpoint enquiries(
         *store, enquiryOptions(settings), [&server](const httplib::Request& r) { return server.clientOf(r); },
         [&worker] { worker.wake(); }, logLine);
+    const auto clientOf = [&server](const httplib::Request& r) { return server.clientOf(r); };
+    StatsEndpoint stats(*store, clientOf, positiveSetting(settings, "stats.batches_per_minute"));
+    const auto tokenFile =
+        settings.has("stats.token_file") ? std::optional(settings.text("stats.token_file")) : std::nullopt;
+    DashboardPage dashboard(*store, DashboardAccess(readDashboardToken(tokenFile, settings.text("stats.token_env"))),
+                            clientOf);
     server.addRoutes([&](httplib::Server& http) {
-        http.Post("/api/enquiry", [&enquiries](const httplib::Request& request, httplib::Response& response) {
-            enquiries.handle(request, response);
-        });
+        using httplib::Request;
+        using httplib::Response;
+        http.Post("/api/enquiry", [&](const Request& request, Response& response) { enquiries.handle(request, response); });
+        http.Post("/api/stats", [&](const Request& request, Response& response) { stats.handle(request, response); });
+        http.Get("/stats", [&](const Request& request, Response& response) { dashboard.show(request, response); });
+        http.Post("/stats/login", [&](const Request& request, Response& response) { dashboard.login(request, response); });
     });
     server.setHealthCheck([&store]() -> std::string {
         try {

@@ -30,6 +30,24 @@ constexpr EnquiryVerdict verdicts[] = {
     {"<color=#ff0000ff>Email is missing! Name is Missing! Message is missing!</color>", false},
 };
 
+// A message's line breaks (LF, CR LF or CR) become HTML line breaks; run after escaping,
+// so the inserted markup is the only markup.
+std::string withLineBreaks(const std::string& html) {
+    std::string out;
+    out.reserve(html.size());
+    for (std::size_t i = 0; i < html.size(); ++i) {
+        if (html[i] == '\r' || html[i] == '\n') {
+            if (html[i] == '\r' && i + 1 < html.size() && html[i + 1] == '\n') ++i;
+            out += "<br />";
+        } else {
+            out += html[i];
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 std::string escapeHtml(const std::string& text) {
     std::string out;
     out.reserve(text.size());
@@ -56,24 +74,6 @@ std::string escapeHtml(const std::string& text) {
     }
     return out;
 }
-
-// A message's line breaks (LF, CR LF or CR) become HTML line breaks; run after escaping,
-// so the inserted markup is the only markup.
-std::string withLineBreaks(const std::string& html) {
-    std::string out;
-    out.reserve(html.size());
-    for (std::size_t i = 0; i < html.size(); ++i) {
-        if (html[i] == '\r' || html[i] == '\n') {
-            if (html[i] == '\r' && i + 1 < html.size() && html[i + 1] == '\n') ++i;
-            out += "<br />";
-        } else {
-            out += html[i];
-        }
-    }
-    return out;
-}
-
-}  // namespace
 
 const EnquiryVerdict& enquiryVerdict(const Enquiry& enquiry) {
     const auto row = 4 * static_cast<int>(addressState(enquiry.email)) + 2 * static_cast<int>(enquiry.name.empty()) +

@@ -30,4 +30,7 @@ std::string plainStatus(const EnquiryVerdict& verdict);
 // message's line breaks are kept.
 MailMessage enquiryMail(const Enquiry& enquiry, const std::string& sender, const std::string& mailbox);
 
+// Text as HTML that reads as typed: & < > " ' become entities.
+std::string escapeHtml(const std::string& text);
+
 }  // namespace velmora

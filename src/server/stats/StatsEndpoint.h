@@ -1,0 +1,32 @@
+#pragma once
+// POST /api/stats: usage events from the app, one {"event": NAME} or a batch
+// {"events": [NAME or {"event": NAME}, ...]}; stored as received. Names are plain
+// one-line texts; a client address posts at most a set number of batches a minute.
+#include <functional>
+#include <string>
+
+#include <httplib.h>
+
+#include "server/relay/RateLimiter.h"
+#include "server/store/Store.h"
+
+namespace velmora {
+
+constexpr std::size_t kMaxStatsBodyBytes = 64 * 1024;
+constexpr std::size_t kMaxEventsPerBatch = 500;
+constexpr std::size_t kMaxEventNameBytes = 200;
+
+class StatsEndpoint {
+public:
+    using ClientOf = std::function<std::string(const httplib::Request&)>;
+    StatsEndpoint(Store& store, ClientOf clientOf, int batchesPerMinute);
+
+    void handle(const httplib::Request& request, httplib::Response& response);
+
+private:
+    Store& store_;
+    ClientOf clientOf_;
+    RateLimiter limiter_;
+};
+
+}  // namespace velmora
