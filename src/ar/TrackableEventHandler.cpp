@@ -157,7 +157,17 @@ Sequence TrackableEventHandler::ActivateButtons() {
 }
 
 void TrackableEventHandler::describe(TypeBuilder<TrackableEventHandler>& t) {
-    t.field("targetType", &TrackableEventHandler::targetType)
+    using T = TargetType;
+    t.names<T>({{"None", T::None},
+                {"VideoStandard", T::VideoStandard},
+                {"VideoGreenscreen", T::VideoGreenscreen},
+                {"Anim2DBusinessCard", T::Anim2DBusinessCard},
+                {"Anim2DAnimation", T::Anim2DAnimation},
+                {"ModelAndVideoStandard", T::ModelAndVideoStandard},
+                {"ModelAndVideoGreenscreen", T::ModelAndVideoGreenscreen},
+                {"Model", T::Model},
+                {"Misc", T::Misc}})
+        .field("targetType", &TrackableEventHandler::targetType)
         .field("businessCardDelay", &TrackableEventHandler::businessCardDelay)
         .field("videoPath", &TrackableEventHandler::videoPath)
         .field("targetName", &TrackableEventHandler::targetName)

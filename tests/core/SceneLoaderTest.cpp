@@ -27,14 +27,17 @@ public:
     SceneObject* other = nullptr;
     std::vector<SceneObject*> many;
     int number = 0;
+    enum class Mood { Calm = 0, Busy = 5 } mood = Mood::Calm;
 
     void Press() { ++presses; }
     void PressWith(int n) { presses += n; }
     static void describe(TypeBuilder<Counter>& t) {
-        t.field("label", &Counter::label)
+        t.names<Mood>({{"Calm", Mood::Calm}, {"Busy", Mood::Busy}})
+            .field("label", &Counter::label)
             .field("other", &Counter::other)
             .field("many", &Counter::many)
             .field("number", &Counter::number)
+            .field("mood", &Counter::mood)
             .shows("presses", &Counter::presses)
             .action("Press", &Counter::Press)
             .action("PressWith", &Counter::PressWith);
@@ -208,4 +211,79 @@ TEST_F(Loading, FillsSettingsIntoAFormattedText) {
     EXPECT_THAT(failure(R"({"scene": "T", "objects": [{"name": "A", "components": [
         {"type": "Counter", "label": {"format": "Call {agency.phone"}}]}]})"),
                 HasSubstr("Counter.label: format \"Call {agency.phone\" has a '{' without its '}'"));
+}
+
+// A template's object built once per instance, with the instance's values in place of the
+// template's, the outermost instance's winning.
+TEST_F(Loading, BuildsTemplatesWithOverridesNestedTemplatesAndTheInstanceName) {
+    write("scenes/parts/badge.json", R"({"template": {"name": "Badge", "position": [1, 1, 1], "components": [
+        {"type": "Counter", "label": {"format": "badge of {instance.name}"}, "number": 1}]}})");
+    write("scenes/parts/card.json", R"({"template": {"name": "Card", "components": [
+        {"type": "Counter", "label": {"setting": "instance.name"}, "number": 1}], "children": [
+        {"name": "Face", "active": false, "components": [{"type": "Counter", "number": 2}]},
+        {"instance": "badge.json", "set": {"name": "Pin", "Counter.number": 3}}]}})");
+    auto scene = load(R"({"scene": "T", "objects": [
+      {"instance": "parts/card.json", "set": {"name": "Card_A", "Counter.number": 10, "Face/active": true,
+                                             "Face/Counter.label": "front", "Pin/Counter.number": 30,
+                                             "Face/Extra/Counter.number": 7},
+       "add": {"Face": [{"name": "Extra", "components": [{"type": "Counter"}]}]}},
+      {"instance": "parts/card.json"}]})");
+    const auto counter = [&](const char* path) { return scene->find(path)->get<Counter>(); };
+    EXPECT_EQ(counter("Card_A")->label, "Card_A");
+    EXPECT_EQ(counter("Card_A")->number, 10);
+    EXPECT_TRUE(scene->find("Card_A/Face")->activeSelf());
+    EXPECT_EQ(counter("Card_A/Face")->label, "front");
+    EXPECT_EQ(counter("Card_A/Pin")->number, 30);
+    EXPECT_EQ(counter("Card_A/Pin")->label, "badge of Pin");
+    EXPECT_EQ(scene->find("Card_A/Pin")->transform.localPosition, (Vec3{1, 1, 1}));
+    EXPECT_EQ(counter("Card_A/Face/Extra")->number, 7);
+    EXPECT_EQ(scene->find("Card/Face/Extra"), nullptr);
+    // The template as it stands.
+    EXPECT_EQ(counter("Card")->number, 1);
+    EXPECT_FALSE(scene->find("Card/Face")->activeSelf());
+    EXPECT_EQ(counter("Card/Pin")->number, 3);
+}
+
+TEST_F(Loading, RefusesABadInstanceNamingTheFileThatSetsTheValue) {
+    write("scenes/parts/card.json", R"({"template": {"name": "Card", "components": [{"type": "Counter"}],
+        "children": [{"name": "Face"}]}})");
+    write("scenes/parts/broken.json", R"({"template": {"name": "Card", "components": [{"type": "Counter", "number": "x"}]}})");
+    struct Case {
+        const char* instance;
+        const char* message;
+    };
+    const Case cases[] = {
+        {R"({"instance": "parts/card.json", "set": {"name": "C", "Counter.number": "3"}})",
+         "scenes/T.json: C: Counter.number: expected a whole number, found \"3\""},
+        {R"({"instance": "parts/card.json", "set": {"name": "C", "Counter.nmber": 3}})",
+         "scenes/T.json: C: Counter.nmber: unknown field"},
+        {R"({"instance": "parts/card.json", "set": {"name": "C", "Face/Counter.number": 3}})",
+         "scenes/T.json: C: set \"Face/Counter.number\": the template parts/card.json has no such object or component"},
+        {R"({"instance": "parts/card.json", "set": {"name": "C", "Back/active": true}})",
+         "scenes/T.json: C: set \"Back/active\": the template parts/card.json has no such object or component"},
+        {R"({"instance": "parts/card.json", "set": {"name": "C", "Face/active": 1}})",
+         "scenes/T.json: C/Face: active: expected true or false"},
+        {R"({"instance": "parts/broken.json", "set": {"name": "C"}})",
+         "scenes/parts/broken.json: C: Counter.number: expected a whole number"},
+        {R"({"instance": "parts/none.json"})", "scenes/T.json: instance parts/none.json: "},
+        {R"({"instance": "parts/card.json", "set": {"name": "C"}, "add": {"Back": [{"name": "X"}]}})",
+         "scenes/T.json: C: add \"Back\": the template parts/card.json has no such object"},
+        {R"({"instance": "parts/card.json", "with": {}})", "scenes/T.json: instance: unknown key \"with\""},
+    };
+    for (const Case& c : cases) {
+        Counter::created = 0;
+        EXPECT_THAT(failure(std::string(R"({"scene": "T", "objects": [)") + c.instance + "]}"), HasSubstr(c.message))
+            << c.instance;
+        EXPECT_EQ(Counter::created, 0);
+    }
+}
+
+TEST_F(Loading, ReadsAnEnumerationByItsNameOrItsNumber) {
+    auto scene = load(R"({"scene": "T", "objects": [{"name": "A", "components": [{"type": "Counter", "mood": "Busy"}]},
+                                                     {"name": "B", "components": [{"type": "Counter", "mood": 5}]}]})");
+    EXPECT_EQ(scene->find("A")->get<Counter>()->mood, Counter::Mood::Busy);
+    EXPECT_EQ(scene->find("B")->get<Counter>()->mood, Counter::Mood::Busy);
+    EXPECT_EQ(registry.find("Counter")->field("mood")->print(*scene->find("A")->get<Counter>()), "5");
+    EXPECT_THAT(failure(R"({"scene": "T", "objects": [{"name": "A", "components": [{"type": "Counter", "mood": "busy"}]}]})"),
+                HasSubstr("scenes/T.json: A: Counter.mood: unknown name \"busy\" (one of Calm, Busy)"));
 }

@@ -63,6 +63,31 @@ SceneObject& readObjectReference(const json& value, FieldContext& context) {
     return context.object(value.get<std::string>());
 }
 
+std::string componentReferenceSchema(const std::string& typeName) {
+    return json{{"type", "string"}, {"description", "path of an object with a " + typeName}}.dump();
+}
+
+int readEnum(const json& value, const EnumNames& names, FieldContext& context) {
+    if (!value.is_string() || names.empty()) return FieldCodec<int>::read(value, context);
+    for (const auto& [name, number] : names) {
+        if (name == value.get<std::string>()) return number;
+    }
+    std::string known;
+    for (const auto& [name, number] : names) known += (known.empty() ? "" : ", ") + name;
+    throw Error("unknown name \"" + value.get<std::string>() + "\" (one of " + known + ")");
+}
+
+std::string enumSchema(const EnumNames& names) {
+    if (names.empty()) return FieldCodec<int>::schema();
+    json list = json::array();
+    for (const auto& [name, number] : names) list.push_back(name);
+    return json{{"anyOf", {{{"enum", list}}, {{"type", "integer"}}}}}.dump();
+}
+
+std::string FieldCodec<SceneObject*>::schema() {
+    return R"({"type": ["string", "null"], "description": "path of an object from a root"})";
+}
+
 SceneObject* FieldCodec<SceneObject*>::read(const json& value, FieldContext& context) {
     if (value.is_null()) return nullptr;
     return &readObjectReference(value, context);
@@ -229,6 +254,25 @@ std::string FieldCodec<Bindings>::print(const Bindings& value) {
     for (std::size_t i = 0; i < value.list.size(); ++i) out += (i ? "|" : "") + value.list[i].label;
     return out;
 }
+
+// The JSON Schema of each value type that scenes write.
+#define VELMORA_SCHEMA(T, text)             \
+    template <>                             \
+    std::string FieldCodec<T>::schema() {   \
+        return text;                        \
+    }
+VELMORA_SCHEMA(bool, R"({"type": "boolean"})")
+VELMORA_SCHEMA(int, R"({"type": "integer"})")
+VELMORA_SCHEMA(float, R"({"type": "number"})")
+VELMORA_SCHEMA(double, R"({"type": "number"})")
+VELMORA_SCHEMA(std::string, R"({"anyOf": [{"type": "string"}, {"$ref": "#/$defs/setting"}, {"$ref": "#/$defs/format"}]})")
+VELMORA_SCHEMA(Vec2, R"({"type": "array", "items": {"type": "number"}, "minItems": 2, "maxItems": 2})")
+VELMORA_SCHEMA(Vec3, R"({"type": "array", "items": {"type": "number"}, "minItems": 3, "maxItems": 3})")
+VELMORA_SCHEMA(Color, R"({"type": "array", "items": {"type": "number"}, "minItems": 3, "maxItems": 4})")
+VELMORA_SCHEMA(Color32, R"({"type": "array", "items": {"type": "integer", "minimum": 0, "maximum": 255}, "minItems": 4, "maxItems": 4})")
+VELMORA_SCHEMA(TexturePtr, R"({"type": ["string", "null"], "description": "picture file under the data folder"})")
+VELMORA_SCHEMA(Bindings, R"({"type": "array", "items": {"$ref": "#/$defs/binding"}})")
+#undef VELMORA_SCHEMA
 
 const FieldInfo* ComponentType::field(std::string_view fieldName) const {
     for (const auto& f : fields) {

@@ -10,11 +10,15 @@
 //
 // Scene files, the headless runner and the window all go through this one description.
 #include <functional>
+#include <initializer_list>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeindex>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -54,19 +58,33 @@ public:
     virtual Binding binding(std::string_view objectPath, std::string_view action, std::optional<int> argument) = 0;
 };
 
-// Reading, printing and following one field type. Specialised in Registry.cpp.
+// Reading, printing and following one field type. Specialised in Registry.cpp. A codec may
+// also give `schema()`: the JSON Schema of the values it reads, as JSON text.
 template <class T, class Enable = void>
 struct FieldCodec {
     static T read(const nlohmann::json& value, FieldContext& context);
     static std::string print(const T& value);
+    static std::string schema();
     static SceneObject* objectAt(const T&, std::size_t) { return nullptr; }
 };
+
+// The schema of a codec's values; any value when the codec gives none.
+template <class T>
+std::string schemaOf() {
+    if constexpr (requires { FieldCodec<T>::schema(); }) {
+        return FieldCodec<T>::schema();
+    } else {
+        return "{}";
+    }
+}
+std::string componentReferenceSchema(const std::string& typeName);
 
 // References to components name the object that carries them.
 template <class T>
 struct FieldCodec<T*, std::enable_if_t<std::is_base_of_v<Component, T>>> {
     static T* read(const nlohmann::json& value, FieldContext& context);
     static std::string print(T* value) { return value ? value->object().path() : "none"; }
+    static std::string schema() { return componentReferenceSchema(typeName<T>()); }
     static SceneObject* objectAt(T* value, std::size_t index) {
         return index == 0 && value ? &value->object() : nullptr;
     }
@@ -80,15 +98,23 @@ struct FieldCodec<std::vector<T>> {
         for (std::size_t i = 0; i < values.size(); ++i) out += (i ? "|" : "") + FieldCodec<T>::print(values[i]);
         return out;
     }
+    static std::string schema() { return R"({"type": "array", "items": )" + schemaOf<T>() + "}"; }
     static SceneObject* objectAt(const std::vector<T>& values, std::size_t index) {
         return index < values.size() ? FieldCodec<T>::objectAt(values[index], 0) : nullptr;
     }
 };
 
+// An enumeration's values by name, as a type's description declares them (`names<E>`).
+using EnumNames = std::vector<std::pair<std::string, int>>;
+int readEnum(const nlohmann::json& value, const EnumNames& names, FieldContext& context);
+std::string enumSchema(const EnumNames& names);
+
+// Scenes write an enumeration by name, or by number as older files do; it prints as its
+// number.
 template <class E>
 struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
-    static E read(const nlohmann::json& value, FieldContext& context) {
-        return static_cast<E>(FieldCodec<int>::read(value, context));
+    static E read(const nlohmann::json& value, FieldContext& context, const EnumNames& names = {}) {
+        return static_cast<E>(readEnum(value, names, context));
     }
     static std::string print(E value) { return std::to_string(static_cast<int>(value)); }
     static SceneObject* objectAt(E, std::size_t) { return nullptr; }
@@ -98,6 +124,7 @@ template <>
 struct FieldCodec<SceneObject*> {
     static SceneObject* read(const nlohmann::json& value, FieldContext& context);
     static std::string print(const SceneObject* value) { return value ? value->path() : "none"; }
+    static std::string schema();
     static SceneObject* objectAt(SceneObject* value, std::size_t index) { return index == 0 ? value : nullptr; }
 };
 
@@ -106,7 +133,9 @@ struct FieldCodec<SceneObject*> {
     template <>                                                                       \
     T FieldCodec<T>::read(const nlohmann::json& value, FieldContext& context);        \
     template <>                                                                       \
-    std::string FieldCodec<T>::print(const T& value);
+    std::string FieldCodec<T>::print(const T& value);                                 \
+    template <>                                                                       \
+    std::string FieldCodec<T>::schema();
 VELMORA_FIELD_CODEC(bool)
 VELMORA_FIELD_CODEC(int)
 VELMORA_FIELD_CODEC(float)
@@ -142,6 +171,8 @@ std::vector<T> FieldCodec<std::vector<T>>::read(const nlohmann::json& value, Fie
 struct FieldInfo {
     std::string name;
     bool sceneSet = true;
+    std::string schema;  // JSON Schema of the values scenes may write
+    EnumNames names;     // for an enumeration
     std::function<void(Component&, const nlohmann::json&, FieldContext&)> read;
     std::function<std::string(const Component&)> print;
     std::function<SceneObject*(const Component&, std::size_t)> objectAt;
@@ -159,6 +190,7 @@ struct ComponentType {
     std::function<bool(const Component&)> isInstance;
     std::vector<FieldInfo> fields;
     std::vector<ActionInfo> actions;
+    std::map<std::type_index, EnumNames> enumNames;
 
     [[nodiscard]] const FieldInfo* field(std::string_view fieldName) const;
     [[nodiscard]] const ActionInfo* action(std::string_view actionName) const;
@@ -183,6 +215,14 @@ public:
         add(std::move(name), member, false);
         return *this;
     }
+    // The names scenes use for an enumeration's values; declare them ahead of its fields.
+    template <class E>
+        requires std::is_enum_v<E>
+    TypeBuilder& names(std::initializer_list<std::pair<const char*, E>> values) {
+        EnumNames& list = type_.enumNames[std::type_index(typeid(E))];
+        for (const auto& [name, value] : values) list.emplace_back(name, static_cast<int>(value));
+        return *this;
+    }
     TypeBuilder& action(std::string name, void (T::*method)()) {
         type_.actions.push_back({std::move(name), false, [method](Component& c, int) { (static_cast<T&>(c).*method)(); }});
         return *this;
@@ -199,9 +239,20 @@ private:
         FieldInfo info;
         info.name = std::move(name);
         info.sceneSet = sceneSet;
-        info.read = [member](Component& c, const nlohmann::json& value, FieldContext& context) {
-            static_cast<T&>(c).*member = FieldCodec<M>::read(value, context);
-        };
+        if constexpr (std::is_enum_v<M>) {
+            if (auto named = type_.enumNames.find(std::type_index(typeid(M))); named != type_.enumNames.end()) {
+                info.names = named->second;
+            }
+            info.schema = enumSchema(info.names);
+            info.read = [member, names = info.names](Component& c, const nlohmann::json& value, FieldContext& context) {
+                static_cast<T&>(c).*member = FieldCodec<M>::read(value, context, names);
+            };
+        } else {
+            info.schema = schemaOf<M>();
+            info.read = [member](Component& c, const nlohmann::json& value, FieldContext& context) {
+                static_cast<T&>(c).*member = FieldCodec<M>::read(value, context);
+            };
+        }
         info.print = [member](const Component& c) { return FieldCodec<M>::print(static_cast<const T&>(c).*member); };
         info.objectAt = [member](const Component& c, std::size_t index) {
             return FieldCodec<M>::objectAt(static_cast<const T&>(c).*member, index);

@@ -1,11 +1,13 @@
 #include "platform/core/SceneLoader.h"
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -113,7 +115,11 @@ public:
         auto scene = std::make_unique<Scene>(engine_, document["scene"].get<std::string>());
         scene_ = scene.get();
         buildList(document["objects"], nullptr, label);
-        for (const Pending& p : pending_) readFields(p);
+        for (const Pending& p : pending_) {
+            reading_ = &p;
+            readFields(p);
+        }
+        reading_ = nullptr;
         return scene;
     }
 
@@ -124,6 +130,10 @@ public:
     TexturePtr texture(std::string_view assetPath) override { return sources_.assets.texture(assetPath); }
     std::string assetPath(std::string_view assetPath) override { return sources_.assets.resolve(assetPath); }
     std::string setting(std::string_view key) override {
+        // Inside a template, "instance.name" is the name its instance gives it.
+        if (key == "instance.name" && reading_ != nullptr && !reading_->instanceName.empty()) {
+            return reading_->instanceName;
+        }
         if (sources_.settings != nullptr) {
             if (auto value = sources_.settings->lookup(key)) return *value;
         }
@@ -152,11 +162,34 @@ public:
     }
 
 private:
+    // One entry of an instance's "set": a value that replaces the template's.
+    struct Override {
+        std::string objectPath;  // the object it changes, from the scene's root
+        std::string key;         // "active", "position", ... or "Type.field"
+        std::string field;       // of "Type.field"
+        const json* value;
+        std::string file;     // where it is written
+        std::string written;  // as written: "Canvas/Button_eMail/Button.onClick"
+        bool used = false;
+    };
+
+    // Objects an instance adds under one of its template's: {"add": {"Canvas": [OBJECT, ...]}}.
+    struct Addition {
+        std::string objectPath;
+        const json* list;
+        std::string file;
+        std::string written;
+        bool used = false;
+    };
+
     struct Pending {
         Component* component;
         const ComponentType* type;
         const json* entry;
-        std::string where;  // "file: object/path: Type"
+        std::string file;
+        std::string at;                       // "object/path: Type"
+        std::vector<const Override*> overrides;  // of this object's fields of this type
+        std::string instanceName;                // of the innermost instance it is part of
     };
 
     // Every file read counts, an include each time it is included: a fan of includes
@@ -176,29 +209,38 @@ private:
         for (const json& entry : list) {
             if (entry.is_object() && entry.contains("include")) {
                 include(entry, parent, file);
+            } else if (entry.is_object() && entry.contains("instance")) {
+                instantiate(entry, parent, file);
             } else {
                 buildObject(entry, parent, file);
             }
         }
     }
 
-    void include(const json& entry, SceneObject* parent, const std::string& file) {
-        const std::string where = file + ": " + (parent ? parent->path() + ": " : "");
-        if (!entry["include"].is_string() || entry.size() != 1) throw Error(where + "expected {\"include\": FILE}");
-        const std::string included = entry["include"].get<std::string>();
+    // An included or template file, named relative to the file that names it, counted
+    // against the scene's limits; the caller ends its nesting with --includeDepth_.
+    std::pair<std::string, const json&> readPart(const std::string& where, const std::string& named,
+                                                 const std::string& file) {
         if (++includeDepth_ > sceneLimits::includeDepth) {
-            throw Error(where + "include " + included + ": includes nest deeper than " +
-                        std::to_string(sceneLimits::includeDepth) + " files");
+            throw Error(where + ": includes nest deeper than " + std::to_string(sceneLimits::includeDepth) +
+                        " files");
         }
-        const std::string path = (std::filesystem::path(file).parent_path() / included).string();
+        const std::string path = (std::filesystem::path(file).parent_path() / named).string();
         std::string text;
         try {
             text = readFile(sources_.assets.resolve(path), sceneLimits::totalBytes - bytesRead_);
         } catch (const Error& e) {
-            throw Error(where + "include " + included + ": " + e.what());
+            throw Error(where + ": " + e.what());
         }
         count(text.size(), path);
-        const json& document = keep(parse(text, path));
+        return {path, keep(parse(text, path))};
+    }
+
+    void include(const json& entry, SceneObject* parent, const std::string& file) {
+        const std::string where = file + ": " + (parent ? parent->path() + ": " : "");
+        if (!entry["include"].is_string() || entry.size() != 1) throw Error(where + "expected {\"include\": FILE}");
+        const std::string included = entry["include"].get<std::string>();
+        const auto [path, document] = readPart(where + "include " + included, included, file);
         if (!document.is_object() || !document.contains("objects")) {
             throw Error(path + ": expected {\"objects\": [...]}");
         }
@@ -206,12 +248,97 @@ private:
         --includeDepth_;
     }
 
+    // {"instance": "ar/business-card.json", "set": {"name": "Card_Torvin", "Type.field": VALUE,
+    // "Child/Path/Type.field": VALUE, ...}}: the template file's one object, with those values
+    // in place of the template's. Paths are the template's own, from its object; an outer
+    // instance's values win over an inner one's.
+    void instantiate(const json& entry, SceneObject* parent, const std::string& file) {
+        const std::string where = file + ": " + (parent ? parent->path() + ": " : "");
+        if (!entry["instance"].is_string()) throw Error(where + "expected {\"instance\": FILE, \"set\": {...}}");
+        for (const auto& [key, value] : entry.items()) {
+            if (key != "instance" && key != "set" && key != "add") {
+                throw Error(where + "instance: unknown key \"" + key + "\"");
+            }
+        }
+        const std::string templateFile = entry["instance"].get<std::string>();
+        const auto [path, document] = readPart(where + "instance " + templateFile, templateFile, file);
+        if (!document.is_object() || document.size() != 1 || !document.contains("template") ||
+            !document["template"].is_object()) {
+            throw Error(path + ": expected {\"template\": OBJECT}");
+        }
+        const json& object = document["template"];
+        static const json kNoOverrides = json::object();
+        const json& set = entry.contains("set") ? entry["set"] : kNoOverrides;
+        if (!set.is_object()) throw Error(where + "set: expected an object of \"Path/Type.field\": VALUE");
+        std::string name = object.contains("name") && object["name"].is_string() ? object["name"].get<std::string>() : "";
+        if (set.contains("name")) {
+            if (!set["name"].is_string()) throw Error(where + "set \"name\": expected a text");
+            name = set["name"].get<std::string>();
+        }
+        const std::string root = (parent ? parent->path() + "/" : "") + name;
+        const std::size_t first = active_.size();
+        for (const auto& [written, value] : set.items()) {
+            if (written == "name") continue;
+            const auto slash = written.rfind('/');
+            const std::string key = slash == std::string::npos ? written : written.substr(slash + 1);
+            const std::string objectPath = slash == std::string::npos ? root : root + "/" + written.substr(0, slash);
+            if (key.empty() || key == "name" || key == "children" || key == "components" || key == "rect") {
+                throw Error(where + name + ": set \"" + written + "\": only the instance's name, an object's " +
+                            "active, position, rotation or scale, or a Type.field can be set");
+            }
+            const auto dot = key.find('.');
+            overrides_.push_back({objectPath, key, dot == std::string::npos ? "" : key.substr(dot + 1), &value, file,
+                                  written});
+            active_.push_back(&overrides_.back());
+        }
+        const std::size_t firstAddition = additions_.size();
+        if (entry.contains("add")) {
+            if (!entry["add"].is_object()) throw Error(where + name + ": add: expected {\"Path\": [OBJECT, ...]}");
+            for (const auto& [written, list] : entry["add"].items()) {
+                additions_.push_back({written.empty() ? root : root + "/" + written, &list, file, written});
+            }
+        }
+        renames_.push_back(name);
+        const int outerDepth = std::exchange(depthInInstance_, 0);
+        buildObject(object, parent, path);
+        depthInInstance_ = outerDepth;
+        renames_.pop_back();
+        for (std::size_t i = first; i < active_.size(); ++i) {
+            if (!active_[i]->used) {
+                throw Error(file + ": " + root + ": set \"" + active_[i]->written + "\": the template " +
+                            templateFile + " has no such object or component");
+            }
+        }
+        active_.resize(first);
+        for (std::size_t i = firstAddition; i < additions_.size(); ++i) {
+            if (!additions_[i].used) {
+                throw Error(file + ": " + root + ": add \"" + additions_[i].written + "\": the template " +
+                            templateFile + " has no such object");
+            }
+        }
+        additions_.resize(firstAddition);
+        --includeDepth_;
+    }
+
+    // The value that an instance sets for `key` of the object at `path`, outermost first.
+    const Override* overrideOf(const std::string& path, std::string_view key) {
+        const Override* found = nullptr;
+        for (Override* o : active_) {
+            if (o->objectPath == path && o->key == key) {
+                o->used = true;
+                if (found == nullptr) found = o;
+            }
+        }
+        return found;
+    }
+
     void buildObject(const json& entry, SceneObject* parent, const std::string& file) {
         const std::string parentPath = parent ? parent->path() + "/" : "";
         if (!entry.is_object() || !entry.contains("name") || !entry["name"].is_string()) {
             throw Error(file + ": " + parentPath + "(unnamed): every object needs a \"name\"");
         }
-        const std::string name = entry["name"].get<std::string>();
+        std::string name = entry["name"].get<std::string>();
+        if (!renames_.empty() && !renames_.back().empty() && depthInInstance_ == 0) name = renames_.back();
         if (name.empty() || name.find('/') != std::string::npos) {
             throw Error(file + ": " + parentPath + name + ": an object name must be non-empty and without '/'");
         }
@@ -223,8 +350,18 @@ private:
                         std::to_string(sceneLimits::objectDepth) + " levels");
         }
         SceneObject& object = parent ? parent->createChild(name) : scene_->createRoot(name);
-        const std::string where = file + ": " + object.path();
-        for (const auto& [key, value] : entry.items()) {
+        const std::string path = object.path();
+        const std::string where = file + ": " + path;
+        // The object's own keys, each as the template writes it or as an instance sets it.
+        std::vector<std::pair<std::string, const json*>> keys;
+        for (const auto& [key, value] : entry.items()) keys.emplace_back(key, &value);
+        for (const char* key : {"active", "position", "rotation", "scale"}) {
+            if (!entry.contains(key)) keys.emplace_back(key, nullptr);
+        }
+        for (auto& [key, given] : keys) {
+            const Override* set = active_.empty() ? nullptr : overrideOf(path, key);
+            if (set == nullptr && given == nullptr) continue;
+            const json& value = set ? *set->value : *given;
             try {
                 if (key == "name") continue;
                 if (key == "active") {
@@ -237,41 +374,71 @@ private:
                 } else if (key == "scale") {
                     object.transform.localScale = FieldCodec<Vec3>::read(value, *this);
                 } else if (key == "rect") {
-                    addComponent(object, "RectTransform", value, where);
+                    addComponent(object, "RectTransform", value, file);
                 } else if (key == "components") {
                     if (!value.is_array()) throw Error("expected an array of components");
                     for (const json& component : value) {
                         if (!component.is_object() || !component.contains("type") || !component["type"].is_string()) {
                             throw Error("every component needs a \"type\"");
                         }
-                        addComponent(object, component["type"].get<std::string>(), component, where);
+                        addComponent(object, component["type"].get<std::string>(), component, file);
                     }
                 } else if (key != "children") {
                     throw Error("unknown key \"" + key + "\"");
                 }
             } catch (const Error& e) {
                 if (std::string_view(e.what()).starts_with(file)) throw;
-                throw Error(where + ": " + key + ": " + e.what());
+                throw Error((set ? set->file + ": " + path : where) + ": " + key + ": " + e.what());
             }
         }
-        if (entry.contains("children")) {
-            ++depth_;
-            buildList(entry["children"], &object, file);
-            --depth_;
+        ++depth_;
+        ++depthInInstance_;
+        if (entry.contains("children")) buildList(entry["children"], &object, file);
+        for (Addition& added : additions_) {
+            if (added.objectPath == path && !added.used) {
+                added.used = true;
+                buildList(*added.list, &object, added.file);
+            }
         }
+        --depthInInstance_;
+        --depth_;
     }
 
-    void addComponent(SceneObject& object, const std::string& typeName, const json& entry, const std::string& where) {
+    void addComponent(SceneObject& object, const std::string& typeName, const json& entry, const std::string& file) {
+        const std::string where = file + ": " + object.path();
         const ComponentType* type = sources_.registry.find(typeName);
         if (type == nullptr) throw Error(where + ": unknown component type " + typeName);
         if (!entry.is_object()) throw Error(where + ": " + typeName + ": expected an object of fields");
         Component& component = type->create(object);
-        pending_.push_back({&component, type, &entry, where + ": " + typeName});
+        std::vector<const Override*> set;
+        const std::string prefix = typeName + ".";
+        for (Override* o : active_) {
+            if (o->objectPath == object.path() && o->key.starts_with(prefix)) {
+                o->used = true;
+                set.push_back(o);
+            }
+        }
+        pending_.push_back({&component, type, &entry, file, object.path() + ": " + typeName, std::move(set),
+                            renames_.empty() ? "" : renames_.back()});
     }
 
     void readFields(const Pending& p) {
-        for (const auto& [key, value] : p.entry->items()) {
+        // The entry's own fields, then those only an instance sets; a set value replaces
+        // the entry's and names the file that sets it when it is wrong.
+        std::vector<std::pair<std::string, const json*>> fields;
+        for (const auto& [key, value] : p.entry->items()) fields.emplace_back(key, &value);
+        for (const Override* o : p.overrides) {
+            const bool listed = std::any_of(fields.begin(), fields.end(), [&](const auto& f) { return f.first == o->field; });
+            if (!listed) fields.emplace_back(o->field, nullptr);
+        }
+        for (const auto& [key, given] : fields) {
             if (key == "type") continue;
+            const Override* set = nullptr;
+            for (const Override* o : p.overrides) {
+                if (set == nullptr && o->field == key) set = o;  // the outermost instance's
+            }
+            const json& value = set ? *set->value : *given;
+            const std::string& file = set ? set->file : p.file;
             try {
                 if (key == "enabled") {
                     if (!value.is_boolean()) throw Error("expected true or false");
@@ -283,7 +450,7 @@ private:
                 field->read(*p.component, value, *this);
             } catch (const std::exception& e) {
                 const std::string what = e.what();
-                throw Error(p.where + "." + key + ": " + what);
+                throw Error(file + ": " + p.at + "." + key + ": " + what);
             }
         }
     }
@@ -299,6 +466,13 @@ private:
     std::uintmax_t bytesRead_ = 0;
     int includeDepth_ = 0;
     int depth_ = 0;
+    // The instances being built, outermost first: their set values and their roots' names.
+    std::deque<Override> overrides_;  // every one read; pending fields point into it
+    std::vector<Override*> active_;
+    std::vector<Addition> additions_;
+    std::vector<std::string> renames_;
+    const Pending* reading_ = nullptr;
+    int depthInInstance_ = 0;  // levels below the innermost instance's root
 };
 
 }  // namespace

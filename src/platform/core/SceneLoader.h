@@ -7,7 +7,14 @@
 //            "scale": [x, y, z], "rect": {RectTransform fields},
 //            "components": [{"type": "Text", "enabled": true, FIELD: VALUE, ...}, ...],
 //            "children": [OBJECT, ...]}
-//        or {"include": "menu/contact.json"}: the objects of that file, in its place.
+//        or {"include": "menu/contact.json"}: the objects of that file, in its place;
+//        or {"instance": "ar/business-card.json", "set": {"name": "Card_Torvin",
+//            "Animation/BakedClip.clip": "content/ar/card_torvin.json", ...},
+//            "add": {"Canvas": [OBJECT, ...]}}: the one object of a template file
+//            ({"template": OBJECT}) with the values set, by path from that object, and
+//            objects added under its own; an outer instance's values win over an inner
+//            one's, and inside a template "instance.name" is the name its instance gives it.
+// An enumeration is written by name ("targetType": "Anim2DBusinessCard") or by number.
 // References to objects are paths from a root ("Canvas/Menu_Holder"); pictures and
 // other assets are paths under the data folder. A text may come from the settings or the
 // agency's content: {"setting": "team.torvin.role"}, or {"format": "Call {agency.telephone_shown}"}

@@ -74,7 +74,14 @@ void VideoTexturePlayer::onFrame() {
 void VideoTexturePlayer::onDestroy() { playback_.close(); }
 
 void VideoTexturePlayer::describe(TypeBuilder<VideoTexturePlayer>& t) {
-    t.field("fileName", &VideoTexturePlayer::fileName)
+    using S = State;
+    t.names<S>({{"NotReady", S::NotReady},
+                {"Opening", S::Opening},
+                {"Playing", S::Playing},
+                {"Paused", S::Paused},
+                {"Stopped", S::Stopped},
+                {"AtEnd", S::AtEnd}})
+        .field("fileName", &VideoTexturePlayer::fileName)
         .field("autoPlay", &VideoTexturePlayer::autoPlay)
         .field("loop", &VideoTexturePlayer::loop)
         .field("targetRenderer", &VideoTexturePlayer::targetRenderer)
