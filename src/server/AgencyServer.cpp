@@ -27,6 +27,7 @@ AgencyServer::AgencyServer(AgencyServerOptions options)
     const auto threads = static_cast<std::size_t>(std::max(1, options_.threads));
     http_.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
     http_.set_keep_alive_max_count(1000);
+    http_.set_tcp_nodelay(true);
     http_.set_keep_alive_timeout(5);
     http_.set_read_timeout(10);
     http_.set_write_timeout(30);

@@ -1,10 +1,13 @@
 #include "server/hosting/StaticFiles.h"
 
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -18,23 +21,36 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct FileInfo {
-    fs::path path;
+// An open file of the folder; the descriptor is shared with the body that streams it.
+struct OpenFile {
+    std::shared_ptr<int> fd;
     std::uintmax_t size = 0;
     std::time_t modified = 0;
     long long modifiedNs = 0;
+    bool directory = false;
 };
 
-std::optional<FileInfo> regularFile(const fs::path& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    return FileInfo{path, static_cast<std::uintmax_t>(st.st_size), st.st_mtim.tv_sec,
-                    static_cast<long long>(st.st_mtim.tv_sec) * 1'000'000'000LL + st.st_mtim.tv_nsec};
-}
+enum class Opened { Fine, Missing, OutOfFolder };
 
-bool isInside(const fs::path& path, const fs::path& root) {
-    auto [rootEnd, pathAt] = std::mismatch(root.begin(), root.end(), path.begin(), path.end());
-    return rootEnd == root.end();
+// Opens `relative` beneath the folder: the kernel resolves the path and refuses any step
+// (a "..", an absolute link, a link pointing out) that would leave it.
+Opened openBeneath(int root, const std::string& relative, OpenFile& file) {
+    open_how how{};
+    how.flags = O_RDONLY | O_CLOEXEC;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    const int fd = static_cast<int>(::syscall(SYS_openat2, root, relative.c_str(), &how, sizeof how));
+    if (fd < 0) return errno == EXDEV || errno == ELOOP ? Opened::OutOfFolder : Opened::Missing;
+    file.fd = std::shared_ptr<int>(new int(fd), [](int* d) {
+        ::close(*d);
+        delete d;
+    });
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) return Opened::Missing;
+    file.size = static_cast<std::uintmax_t>(st.st_size);
+    file.modified = st.st_mtim.tv_sec;
+    file.modifiedNs = static_cast<long long>(st.st_mtim.tv_sec) * 1'000'000'000LL + st.st_mtim.tv_nsec;
+    file.directory = S_ISDIR(st.st_mode);
+    return Opened::Fine;
 }
 
 enum class PathVerdict { Fine, Escapes, Hidden };
@@ -64,7 +80,7 @@ bool acceptsGzip(const httplib::Request& request) {
     return item.find("q=0") == std::string::npos || item.find("q=0.") != std::string::npos;
 }
 
-std::string etagFor(const FileInfo& file, bool gzipped) {
+std::string etagFor(const OpenFile& file, bool gzipped) {
     char text[64];
     std::snprintf(text, sizeof text, "\"%jx-%llx%s\"", file.size, file.modifiedNs, gzipped ? "-gz" : "");
     return text;
@@ -80,7 +96,7 @@ bool etagListed(const std::string& header, const std::string& etag) {
     return false;
 }
 
-bool notModified(const httplib::Request& request, const FileInfo& file, const std::string& etag) {
+bool notModified(const httplib::Request& request, const OpenFile& file, const std::string& etag) {
     if (request.has_header("If-None-Match")) return etagListed(request.get_header_value("If-None-Match"), etag);
     if (request.has_header("If-Modified-Since")) {
         const auto since = parseHttpDate(request.get_header_value("If-Modified-Since"));
@@ -91,23 +107,12 @@ bool notModified(const httplib::Request& request, const FileInfo& file, const st
 
 // Always through a provider of known length: the HTTP layer then answers Range requests
 // from it and never compresses it again.
-void sendBody(httplib::Response& response, const FileInfo& file, const std::string& type) {
-    const int fd = ::open(file.path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        response.status = 500;
-        return;
-    }
-    auto descriptor = std::shared_ptr<int>(new int(fd), [](int* d) {
-        ::close(*d);
-        delete d;
-    });
+void sendBody(httplib::Response& response, const OpenFile& file, const std::string& type) {
     response.set_content_provider(
-        file.size, type.c_str(),
-        [descriptor](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+        file.size, type.c_str(), [fd = file.fd](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
             char buffer[64 * 1024];
             while (length > 0) {
-                const ssize_t got = ::pread(*descriptor, buffer, std::min(length, sizeof buffer),
-                                            static_cast<off_t>(offset));
+                const ssize_t got = ::pread(*fd, buffer, std::min(length, sizeof buffer), static_cast<off_t>(offset));
                 if (got <= 0) return false;
                 if (!sink.write(buffer, static_cast<std::size_t>(got))) return false;
                 offset += static_cast<std::size_t>(got);
@@ -165,8 +170,11 @@ std::string contentTypeFor(const fs::path& file) {
 
 StaticFiles::StaticFiles(HostingOptions options)
     : root_(fs::canonical(options.root)), maxAgeSeconds_(options.maxAgeSeconds) {
-    if (!fs::is_directory(root_)) throw std::runtime_error("the content folder " + root_.string() + " is no folder");
+    rootFd_ = ::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (rootFd_ < 0) throw std::runtime_error("the content folder " + root_.string() + " cannot be opened");
 }
+
+StaticFiles::~StaticFiles() { ::close(rootFd_); }
 
 void StaticFiles::serve(const httplib::Request& request, httplib::Response& response) const {
     switch (checkSegments(request.path)) {
@@ -179,41 +187,34 @@ void StaticFiles::serve(const httplib::Request& request, httplib::Response& resp
         case PathVerdict::Fine:
             break;
     }
-    fs::path wanted = root_ / fs::path(request.path).relative_path();
-    std::error_code error;
-    if (fs::is_directory(wanted, error)) {
+    std::string relative = request.path.substr(request.path.find_first_not_of('/') == std::string::npos
+                                                   ? request.path.size()
+                                                   : request.path.find_first_not_of('/'));
+    OpenFile plain;
+    Opened opened = openBeneath(rootFd_, relative.empty() ? "." : relative, plain);
+    if (opened == Opened::Fine && plain.directory) {
         if (!request.path.ends_with('/')) {
             response.set_redirect(request.path + "/", 301);
             return;
         }
-        wanted /= "index.html";
+        relative += "index.html";
+        opened = openBeneath(rootFd_, relative, plain);
     }
-    const fs::path real = fs::canonical(wanted, error);
-    if (error) {
-        // NAME.gz alone still serves a client that takes gzip.
-        if (!acceptsGzip(request) || !fs::exists(wanted.string() + ".gz")) {
-            response.status = 404;
-            return;
-        }
-    } else if (!isInside(real, root_)) {
+    if (opened == Opened::OutOfFolder) {
         response.status = 403;
         return;
     }
-
-    const std::string type = contentTypeFor(wanted);
-    std::optional<FileInfo> file = error ? std::nullopt : regularFile(real);
-    const auto gzipped = [&]() -> std::optional<FileInfo> {
-        if (!acceptsGzip(request)) return std::nullopt;
-        const fs::path packed = fs::canonical(wanted.string() + ".gz", error);
-        if (error || !isInside(packed, root_)) return std::nullopt;
-        return regularFile(packed);
-    }();
-    if (!file && !gzipped) {
-        response.status = error ? 404 : 403;
+    // NAME.gz, for a client that takes gzip, even where NAME itself is missing.
+    OpenFile packed;
+    const bool gzipped = acceptsGzip(request) && openBeneath(rootFd_, relative + ".gz", packed) == Opened::Fine &&
+                         !packed.directory;
+    if (!gzipped && (opened != Opened::Fine || plain.directory)) {
+        response.status = 404;
         return;
     }
-    const FileInfo& chosen = gzipped ? *gzipped : *file;
-    const std::string etag = etagFor(chosen, gzipped.has_value());
+    const OpenFile& chosen = gzipped ? packed : plain;
+    const std::string type = contentTypeFor(relative);
+    const std::string etag = etagFor(chosen, gzipped);
 
     response.set_header("ETag", etag);
     response.set_header("Last-Modified", httpDate(chosen.modified));

@@ -4,7 +4,7 @@
 // repeat visit gets 304), cache headers, and a precompressed NAME.gz instead of NAME when
 // the client takes gzip. Range requests are answered by the HTTP layer from the body.
 // Nothing outside the folder is reachable: no "..", no hidden files, no symlink that
-// leads out.
+// leads out (the kernel's openat2 resolves beneath the folder: Linux 5.6 or later).
 #include <filesystem>
 #include <string>
 
@@ -20,6 +20,9 @@ struct HostingOptions {
 class StaticFiles {
 public:
     explicit StaticFiles(HostingOptions options);
+    ~StaticFiles();
+    StaticFiles(const StaticFiles&) = delete;
+    StaticFiles& operator=(const StaticFiles&) = delete;
 
     // A GET or HEAD for req.path: the file, a redirect for a folder without its "/", 304,
     // 400 for a path that tries to leave the folder, 403 for a link out of it, 404.
@@ -29,6 +32,7 @@ public:
 
 private:
     std::filesystem::path root_;  // canonical
+    int rootFd_ = -1;             // every file is opened beneath it
     int maxAgeSeconds_;
 };
 

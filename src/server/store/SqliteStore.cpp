@@ -95,49 +95,65 @@ private:
 
 }  // namespace
 
-SqliteStore::SqliteStore(const std::string& path) {
-    const auto folder = std::filesystem::path(path).parent_path();
-    if (!folder.empty()) std::filesystem::create_directories(folder);
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                        nullptr) != SQLITE_OK) {
-        const std::string why = db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory";
-        sqlite3_close(db_);
-        throw Error("the database " + path + " cannot be opened: " + why);
-    }
-    sqlite3_busy_timeout(db_, 10000);
-    // FULL: a commit returns only once the log is on disk, so an accepted enquiry is kept.
-    execute("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;");
-    execute(kSchema);
-}
-
-SqliteStore::~SqliteStore() { sqlite3_close(db_); }
-
-void SqliteStore::execute(const char* sql) {
+namespace {
+void execute(sqlite3* db, const char* sql) {
     char* error = nullptr;
-    if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
         const std::string why = error != nullptr ? error : "unknown error";
         sqlite3_free(error);
         throw Error("the database failed: " + why);
     }
 }
+}  // namespace
+
+void SqliteStore::open(Connection& connection, const std::string& path, const char* synchronous) {
+    if (sqlite3_open_v2(path.c_str(), &connection.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
+        const std::string why = connection.db != nullptr ? sqlite3_errmsg(connection.db) : "out of memory";
+        throw Error("the database " + path + " cannot be opened: " + why);
+    }
+    sqlite3_busy_timeout(connection.db, 10000);
+    execute(connection.db, (std::string("PRAGMA journal_mode = WAL; PRAGMA synchronous = ") + synchronous).c_str());
+}
+
+SqliteStore::SqliteStore(const std::string& path) {
+    const auto folder = std::filesystem::path(path).parent_path();
+    if (!folder.empty()) std::filesystem::create_directories(folder);
+    try {
+        open(durable_, path, "FULL");
+        execute(durable_.db, kSchema);
+        open(relaxed_, path, "NORMAL");
+    } catch (...) {
+        sqlite3_close(durable_.db);
+        sqlite3_close(relaxed_.db);
+        throw;
+    }
+}
+
+SqliteStore::~SqliteStore() {
+    sqlite3_close(relaxed_.db);
+    sqlite3_close(durable_.db);
+}
 
 std::int64_t SqliteStore::addEnquiry(const Enquiry& enquiry, const std::string& client) {
-    std::lock_guard lock(mutex_);
-    Statement insert(db_,
+    std::lock_guard lock(durable_.mutex);
+    sqlite3* db = durable_.db;
+    Statement insert(db,
                      "INSERT INTO outbox (name, email, message, client, received_at, next_attempt_at) "
                      "VALUES (?, ?, ?, ?, ?, ?)");
     const auto when = now();
     insert.bind(1, enquiry.name).bind(2, enquiry.email).bind(3, enquiry.message).bind(4, client).bind(5, when).bind(
         6, when);
     insert.step();
-    return sqlite3_last_insert_rowid(db_);
+    return sqlite3_last_insert_rowid(db);
 }
 
 std::optional<OutboxEntry> SqliteStore::claimEnquiry(const std::string& worker, int leaseSeconds) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(relaxed_.mutex);
+    sqlite3* db = relaxed_.db;
     const auto when = now();
     // One statement: choosing and taking the row cannot be split by another process.
-    Statement claim(db_,
+    Statement claim(db,
                     "UPDATE outbox SET claimed_by = ?, claimed_until = ? WHERE id = ("
                     "  SELECT id FROM outbox WHERE sent_at IS NULL AND next_attempt_at <= ?"
                     "  AND (claimed_until IS NULL OR claimed_until < ?) ORDER BY id LIMIT 1)"
@@ -152,8 +168,9 @@ std::optional<OutboxEntry> SqliteStore::claimEnquiry(const std::string& worker, 
 }
 
 void SqliteStore::markSent(std::int64_t id, const std::string& worker) {
-    std::lock_guard lock(mutex_);
-    Statement sent(db_,
+    std::lock_guard lock(durable_.mutex);
+    sqlite3* db = durable_.db;
+    Statement sent(db,
                    "UPDATE outbox SET sent_at = ?, sent_by = ?, claimed_by = NULL, claimed_until = NULL,"
                    " attempts = attempts + 1, last_error = NULL WHERE id = ? AND sent_at IS NULL");
     sent.bind(1, now()).bind(2, worker).bind(3, id);
@@ -161,8 +178,9 @@ void SqliteStore::markSent(std::int64_t id, const std::string& worker) {
 }
 
 void SqliteStore::markFailed(std::int64_t id, const std::string& error, int retryAfterSeconds) {
-    std::lock_guard lock(mutex_);
-    Statement failed(db_,
+    std::lock_guard lock(relaxed_.mutex);
+    sqlite3* db = relaxed_.db;
+    Statement failed(db,
                      "UPDATE outbox SET attempts = attempts + 1, last_error = ?, next_attempt_at = ?,"
                      " claimed_by = NULL, claimed_until = NULL WHERE id = ? AND sent_at IS NULL");
     failed.bind(1, error).bind(2, now() + retryAfterSeconds).bind(3, id);
@@ -170,9 +188,10 @@ void SqliteStore::markFailed(std::int64_t id, const std::string& error, int retr
 }
 
 OutboxState SqliteStore::outboxState() {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(relaxed_.mutex);
+    sqlite3* db = relaxed_.db;
     OutboxState state;
-    Statement counts(db_,
+    Statement counts(db,
                      "SELECT COUNT(*) FILTER (WHERE sent_at IS NULL),"
                      " COUNT(*) FILTER (WHERE sent_at IS NULL AND attempts > 0),"
                      " COUNT(*) FILTER (WHERE sent_at IS NOT NULL),"
@@ -182,7 +201,7 @@ OutboxState SqliteStore::outboxState() {
     state.retrying = counts.integer(1);
     state.sent = counts.integer(2);
     if (!counts.isNull(3)) state.oldestWaitingSince = counts.integer(3);
-    Statement error(db_,
+    Statement error(db,
                     "SELECT last_error FROM outbox WHERE sent_at IS NULL AND last_error IS NOT NULL"
                     " ORDER BY next_attempt_at DESC LIMIT 1");
     if (error.step()) state.lastError = error.text(0);
@@ -190,27 +209,29 @@ OutboxState SqliteStore::outboxState() {
 }
 
 void SqliteStore::addEvents(const std::vector<std::string>& names) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(relaxed_.mutex);
+    sqlite3* db = relaxed_.db;
     const auto when = now();
     const std::string day = dayOf(when);
-    execute("BEGIN IMMEDIATE");
+    execute(db, "BEGIN IMMEDIATE");
     try {
-        Statement insert(db_, "INSERT INTO stat_events (name, target, day, received_at) VALUES (?, ?, ?, ?)");
+        Statement insert(db, "INSERT INTO stat_events (name, target, day, received_at) VALUES (?, ?, ?, ?)");
         for (const std::string& name : names) {
             insert.bind(1, name).bind(2, targetOfEvent(name)).bind(3, day).bind(4, when);
             insert.step();
             insert.reset();
         }
-        execute("COMMIT");
+        execute(db, "COMMIT");
     } catch (...) {
-        execute("ROLLBACK");
+        execute(db, "ROLLBACK");
         throw;
     }
 }
 
 std::vector<DayCount> SqliteStore::findsPerDay(int days) {
-    std::lock_guard lock(mutex_);
-    Statement query(db_,
+    std::lock_guard lock(relaxed_.mutex);
+    sqlite3* db = relaxed_.db;
+    Statement query(db,
                     "SELECT day, target, COUNT(*) FROM stat_events WHERE day >= ? GROUP BY day, target"
                     " ORDER BY day, target");
     query.bind(1, dayOf(now() - static_cast<std::int64_t>(days - 1) * 86400));
@@ -220,8 +241,9 @@ std::vector<DayCount> SqliteStore::findsPerDay(int days) {
 }
 
 std::vector<TargetCount> SqliteStore::topTargets(int limit) {
-    std::lock_guard lock(mutex_);
-    Statement query(db_,
+    std::lock_guard lock(relaxed_.mutex);
+    sqlite3* db = relaxed_.db;
+    Statement query(db,
                     "SELECT target, COUNT(*) AS finds FROM stat_events GROUP BY target"
                     " ORDER BY finds DESC, target LIMIT ?");
     query.bind(1, static_cast<std::int64_t>(limit));
@@ -231,8 +253,9 @@ std::vector<TargetCount> SqliteStore::topTargets(int limit) {
 }
 
 void SqliteStore::check() {
-    std::lock_guard lock(mutex_);
-    Statement ping(db_, "SELECT 1");
+    std::lock_guard lock(relaxed_.mutex);
+    sqlite3* db = relaxed_.db;
+    Statement ping(db, "SELECT 1");
     ping.step();
 }
 

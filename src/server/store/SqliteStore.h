@@ -1,6 +1,9 @@
 #pragma once
-// The store in one SQLite file: write-ahead log, every commit synced to disk before it
-// returns. One connection behind a lock; several processes may share the file.
+// The store in one SQLite file with a write-ahead log; several processes may share it. Two
+// connections, each behind a lock: what must survive a crash (a new enquiry, an enquiry
+// marked sent) goes through one whose every commit is synced to disk before it returns;
+// the rest (claims, failed tries, statistics, reads), which a crash may lose at no harm,
+// through one that syncs only at checkpoints, so it never waits on the disk.
 #include <mutex>
 #include <string>
 
@@ -28,10 +31,14 @@ public:
     void check() override;
 
 private:
-    void execute(const char* sql);
+    struct Connection {
+        sqlite3* db = nullptr;
+        std::mutex mutex;
+    };
+    static void open(Connection& connection, const std::string& path, const char* synchronous);
 
-    sqlite3* db_ = nullptr;
-    std::mutex mutex_;
+    Connection durable_;
+    Connection relaxed_;
 };
 
 }  // namespace velmora
