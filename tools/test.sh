@@ -8,3 +8,5 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_WERR
 cmake --build "$build"
 export SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-offscreen}" SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 600
+# The shipped content: every scene, template, setting and asset loads (about a second).
+"$build/src/app/velmora" check .

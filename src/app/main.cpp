@@ -6,8 +6,11 @@
 #include <iostream>
 
 #include "app/App.h"
+#include "app/Check.h"
+#include "app/Modules.h"
 #include "app/Platform.h"
 #include "app/Runner.h"
+#include "app/Schema.h"
 #include "app/Screenshots.h"
 #include "config/AgencyContent.h"
 #include "platform/core/SceneManager.h"
@@ -75,10 +78,22 @@ int main(int argc, char** argv) {
     std::vector<std::string> images;
     score->add_option("IMAGE", images, "Picture files")->required()->check(CLI::ExistingFile);
 
+    auto* check = cli.add_subcommand("check", "Load every scene, template, setting and asset of the data folder and "
+                                              "print each problem; exit 1 when there is one");
+    check->add_option("DATA", options.dataDir, "Data folder (default: the one given by --data)");
+    auto* schema = cli.add_subcommand("schema", "Print the JSON Schema of scene files, from the component registry");
+
     CLI11_PARSE(cli, argc, argv);
     try {
         if (run->parsed()) return runHeadless(options, scenario, runOptions);
         if (score->parsed()) return targetScore(images, std::cout);
+        if (check->parsed()) return checkContent(options, std::cout);
+        if (schema->parsed()) {
+            ComponentRegistry registry;
+            registerAllComponents(registry);
+            std::cout << sceneSchema(registry);
+            return 0;
+        }
         return runWindowed(options);
     } catch (const std::exception& e) {
         std::cerr << "velmora: " << e.what() << '\n';

@@ -21,7 +21,7 @@ template <>
 struct FieldCodec<AudioClipPtr> {
     static AudioClipPtr read(const nlohmann::json& value, FieldContext& context);
     static std::string print(const AudioClipPtr& value) { return value ? value->name : "none"; }
-    static std::string schema() { return R"({"type": "string", "description": "sound file (WAV) under the data folder"})"; }
+    static std::string schema() { return R"({"type": ["string", "null"], "description": "sound file (WAV) under the data folder"})"; }
     static SceneObject* objectAt(const AudioClipPtr&, std::size_t) { return nullptr; }
 };
 

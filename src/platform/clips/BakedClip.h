@@ -51,7 +51,7 @@ template <>
 struct FieldCodec<ClipSheetPtr> {
     static ClipSheetPtr read(const nlohmann::json& value, FieldContext& context);
     static std::string print(const ClipSheetPtr& value) { return value ? value->name : "none"; }
-    static std::string schema() { return R"({"type": "string", "description": "baked 2D clip (JSON frame list) under the data folder"})"; }
+    static std::string schema() { return R"({"type": ["string", "null"], "description": "baked 2D clip (JSON frame list) under the data folder"})"; }
     static SceneObject* objectAt(const ClipSheetPtr&, std::size_t) { return nullptr; }
 };
 
