@@ -87,6 +87,24 @@ TEST_F(Sequences, WaitsForAnAsynchronousOperationToFinish) {
     EXPECT_THAT(runner.steps, ElementsAre("operation-done@4"));
 }
 
+// Work a backend finishes in the frame's asynchronous phase goes on in that very frame, so
+// a sequence that then waits one frame asks for its next work in the frame after.
+TEST_F(Sequences, WorkFinishedInTheAsynchronousPhaseGoesOnInThatFrame) {
+    int finishAt = 3;
+    engine.addFrameService(Engine::Phase::Async, [&] {
+        if (static_cast<int>(engine.frame()) == finishAt) runner.operation->finish();
+    });
+    runner.startSequence(runner.waitForOperation(), "waitForOperation");
+    frames(3);
+    EXPECT_THAT(runner.steps, ElementsAre("operation-done@3"));
+    // Asked for and finished in the same frame: it goes on in that frame too.
+    runner.operation = std::make_shared<AsyncOperation>();
+    finishAt = 4;
+    runner.startSequence(runner.waitForOperation(), "waitForOperation");
+    frames(1);
+    EXPECT_THAT(runner.steps, ElementsAre("operation-done@3", "operation-done@4"));
+}
+
 TEST_F(Sequences, DeactivatingTheObjectEndsThemButDisablingTheComponentDoesNot) {
     runner.startSequence(runner.forever("a"), "a");
     frames(1);

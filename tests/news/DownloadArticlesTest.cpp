@@ -70,8 +70,9 @@ TEST_F(DownloadArticlesTest, RequestsFilesOneToSixInOrderEachAFrameAfterThePrevi
     frames(30);
     std::vector<Sent> expected;
     for (int n = 1; n <= 6; ++n) {
-        // Text and picture n go out together; n + 1 one frame after n has been handed back.
-        const auto frame = static_cast<std::uint64_t>(2 * n);
+        // Text and picture n go out together and come back in that frame; n + 1 goes out
+        // one frame after n has been handed back.
+        const auto frame = static_cast<std::uint64_t>(n + 1);
         expected.push_back({kBase + std::to_string(n) + ".txt", frame});
         expected.push_back({kBase + std::to_string(n) + ".jpg", frame});
     }

@@ -93,13 +93,14 @@ TEST_F(Carousel, FetchesEachPictureAfterLoggingItAndTheCaptionsOncePerPictureThe
     // Enabling clears the picture at once; the caption and the holder wait for the display.
     EXPECT_EQ(shown(), "none / earlier caption");
     EXPECT_FALSE(holder.activeSelf());
-    for (int frame = 0; frame < 5; ++frame) engine.step(1.0 / 60);
+    // Each request finishes in the frame it is sent; the next goes out one frame later.
+    for (int frame = 0; frame < 2; ++frame) engine.step(1.0 / 60);
     EXPECT_FALSE(holder.activeSelf());
     engine.step(1.0 / 60);
     EXPECT_THAT(journal,
                 ElementsAre("1 log gallery/0.jpg", "1 get picture gallery/0.jpg", "1 get text gallery/captions.txt",
-                            "3 log gallery/1.jpg", "3 get picture gallery/1.jpg", "3 get text gallery/captions.txt",
-                            "5 log gallery/2.jpg", "5 get picture gallery/2.jpg", "5 get text gallery/captions.txt"));
+                            "2 log gallery/1.jpg", "2 get picture gallery/1.jpg", "2 get text gallery/captions.txt",
+                            "3 log gallery/2.jpg", "3 get picture gallery/2.jpg", "3 get text gallery/captions.txt"));
     EXPECT_TRUE(holder.activeSelf());
     EXPECT_EQ(shown(), "0.jpg / first");
     EXPECT_THAT(streamer.CarouselText, ElementsAre("first", "second", "third", "spare"));
@@ -174,8 +175,8 @@ TEST_F(Carousel, WithoutPictureZeroAtTheLastCaptionTheHolderStaysDownAfterOneErr
     for (int frame = 0; frame < 6; ++frame) engine.step(1.0 / 60);
     EXPECT_THAT(journal,
                 ElementsAre("1 log gallery/0.jpg", "1 get picture gallery/0.jpg", "1 get text gallery/captions.txt",
-                            "3 get text gallery/captions.txt", "5 get text gallery/captions.txt",
-                            ::testing::StartsWith("6 log ArticleStreamer.DownloadingText failed: ")));
+                            "2 get text gallery/captions.txt", "3 get text gallery/captions.txt",
+                            ::testing::StartsWith("3 log ArticleStreamer.DownloadingText failed: ")));
     EXPECT_FALSE(holder.activeSelf());
     EXPECT_EQ(shown(), "none / earlier caption");
 }

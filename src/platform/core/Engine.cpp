@@ -35,6 +35,8 @@ void Engine::step(double seconds) {
     for (auto& service : asyncServices_) guard("frame service", service);
     scenes_->completeAsync();
     settle();
+    resumeDueSequences(true);
+    settle();
 }
 
 void Engine::settle() { scenes_->settle(); }
@@ -142,18 +144,28 @@ bool Engine::due(const Running& r) const {
     if (r.ended || frame_ < r.wakeFrame) return false;
     const Wait& wait = r.sequence.promise().wait;
     switch (wait.kind) {
-        case Wait::Kind::Frame: return true;
-        case Wait::Kind::Seconds: return time_ + kTimeSlack >= r.wakeTime;
-        case Wait::Kind::Operation: return wait.operation == nullptr || wait.operation->isDone();
+        case Wait::Kind::Frame:
+            return true;
+        case Wait::Kind::Seconds:
+            return time_ + kTimeSlack >= r.wakeTime;
+        case Wait::Kind::Operation:
+            return wait.operation == nullptr || wait.operation->isDone();
     }
     return false;
 }
 
-void Engine::resumeDueSequences() {
+bool Engine::finishedWaiting(const Running& r) const {
+    if (r.ended) return false;
+    const Wait& wait = r.sequence.promise().wait;
+    // Work that finishes in the frame it was asked for goes on in that frame too.
+    return wait.kind == Wait::Kind::Operation && (wait.operation == nullptr || wait.operation->isDone());
+}
+
+void Engine::resumeDueSequences(bool finishedWorkOnly) {
     const std::size_t count = sequences_.size();
     for (std::size_t i = 0; i < count; ++i) {
         Running& r = *sequences_[i];
-        if (!due(r)) continue;
+        if (finishedWorkOnly ? !finishedWaiting(r) : !due(r)) continue;
         if (!advance(r)) end(r);
     }
     sweep();

@@ -7,7 +7,9 @@
 //   3. start-ups of components first enabled before this frame began;
 //   4. per-frame steps of started, active and enabled components, in creation order;
 //   5. timed sequences that are due, in the order they began to wait;
-//   6. completed asynchronous work (web responses, scene loads);
+//   6. completed asynchronous work (web responses, scene loads, mail outcomes), and at once
+//      the sequences that waited for work finished there, so a sequence's next step never
+//      lags a frame behind what it waited for;
 // then the host draws, when it has a window.
 #include <cstdint>
 #include <functional>
@@ -87,8 +89,10 @@ private:
 
     void runStartups();
     void runFrameSteps();
-    void resumeDueSequences();
+    // All due sequences, or only those whose awaited operation has finished.
+    void resumeDueSequences(bool finishedWorkOnly = false);
     bool due(const Running& r) const;
+    bool finishedWaiting(const Running& r) const;
     // Runs one step of a sequence; false when it has ended.
     bool advance(Running& r);
     void end(Running& r);
