@@ -1,11 +1,15 @@
 #include "news/DownloadArticles.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "news/PressedButton.h"
 #include "platform/core/Engine.h"
 #include "platform/core/SceneObject.h"
 #include "platform/net/Reachability.h"
 #include "platform/net/Web.h"
 #include "platform/system/UrlOpener.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/ui/Widgets.h"
 
 namespace velmora {
@@ -58,7 +62,7 @@ Sequence DownloadArticles::DownloadText() {
 Sequence DownloadArticles::DownloadImages() {
     for (int n = 1; n <= articleCap; ++n) {
         co_await nextFrame();
-        WebRequestHandle request = service<Web>().getPicture(articleUrl(n, ".jpg"));
+        WebRequestHandle request = service<Web>().getPicture(articleUrl(n, ".jpg"), drawnPictureSize());
         co_await request;
         ArticleImage.push_back(request->picture());
     }
@@ -66,6 +70,21 @@ Sequence DownloadArticles::DownloadImages() {
         firstBeneath<RawImage>(at(buttonlist, k, "buttonlist"), "buttonlist entry").texture =
             at(ArticleImage, k, "ArticleImage");
     }
+}
+
+PictureSize DownloadArticles::drawnPictureSize() const {
+    PictureSize largest;
+    const auto consider = [&largest](const SceneObject* holder) {
+        const RawImage* image = holder ? holder->findInTree<RawImage>() : nullptr;
+        const RectTransform* rect = image ? image->object().get<RectTransform>() : nullptr;
+        if (rect == nullptr) return;
+        const Rect r = rect->worldRect();
+        largest.width = std::max(largest.width, static_cast<int>(std::ceil(r.width)));
+        largest.height = std::max(largest.height, static_cast<int>(std::ceil(r.height)));
+    };
+    consider(ImageHolder);
+    for (const SceneObject* button : buttonlist) consider(button);
+    return largest;
 }
 
 const std::vector<std::string>& DownloadArticles::article(int k) const { return *at(articles_, k, "articles"); }

@@ -54,6 +54,9 @@ private:
     [[nodiscard]] const std::vector<std::string>& article(int k) const;
     [[nodiscard]] const std::string& line(int k, int number) const;
     [[nodiscard]] std::string articleUrl(int n, const char* extension) const;
+    // The largest place an article picture is drawn at (the news panel's picture or a
+    // button's), so the web client decodes the pictures no larger.
+    [[nodiscard]] PictureSize drawnPictureSize() const;
 
     std::vector<std::string> Article0, Article1, Article2, Article3, Article4, Article5;
     std::array<std::vector<std::string>*, kArticles> articles_{&Article0, &Article1, &Article2,

@@ -30,9 +30,9 @@ public:
         note("text " + url);
         return scripted.getText(url);
     }
-    WebRequestHandle getPicture(const std::string& url) override {
+    WebRequestHandle getPicture(const std::string& url, PictureSize drawn) override {
         note("picture " + url);
-        return scripted.getPicture(url);
+        return scripted.getPicture(url, drawn);
     }
     ScriptedWeb scripted;
 

@@ -12,6 +12,13 @@
 
 namespace velmora {
 
+// The size in pixels a picture is drawn at; 0 x 0 when it is not known.
+struct PictureSize {
+    int width = 0;
+    int height = 0;
+    [[nodiscard]] bool known() const { return width > 0 && height > 0; }
+};
+
 struct Pixels {
     int width = 0;
     int height = 0;

@@ -201,6 +201,7 @@ struct SceneRenderer::Impl {
     GpuMesh quad, cube;
     std::map<std::string, std::optional<GpuMesh>, std::less<>> models;  // nullopt: failed to load
     gl::Texture white;
+    int largestSide = largestTextureSide();
     Fonts fonts;
     TexturePtr cameraImage;
     std::uint64_t frame = 0;
@@ -241,7 +242,7 @@ struct SceneRenderer::Impl {
           quad(upload(quadMesh())),
           cube(upload(cubeMesh())),
           white(makeTexture(Pixels{1, 1, {255, 255, 255, 255}})),
-          fonts(options.fontDir, TextLimits{largestTextureSide(), TextLimits{}.maxBytes}) {
+          fonts(options.fontDir, TextLimits{largestSide, TextLimits{}.maxBytes}) {
         GLuint id = 0;
         glGenFramebuffers(1, &id);
         framebuffer = gl::Framebuffer(id);
@@ -270,7 +271,14 @@ struct SceneRenderer::Impl {
         if (slot.source.lock() != t) slot = Uploaded{};  // a new texture at a reused address
         if (slot.texture.id() == 0 || slot.version != t->version()) {
             try {
-                const Pixels& pixels = t->pixels();
+                // Wider than the GL takes (a video frame, a picture made in code): averaged down.
+                Pixels shrunk;
+                const Pixels* source = &t->pixels();
+                if (source->width > largestSide || source->height > largestSide) {
+                    shrunk = shrinkToFit(*source, largestSide);
+                    source = &shrunk;
+                }
+                const Pixels& pixels = *source;
                 if (pixels.width <= 0 || pixels.height <= 0) throw Error("it is empty");
                 if (slot.texture.id() != 0 && slot.width == pixels.width && slot.height == pixels.height) {
                     // A new video frame: same size, new pixels into the same texture.

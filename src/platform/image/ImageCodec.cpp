@@ -3,6 +3,7 @@
 #include <png.h>
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -16,9 +17,7 @@ namespace {
 // Larger pictures than this are refused rather than allocated.
 constexpr long long kMaxPixels = 64LL * 1024 * 1024;
 
-bool isPng(std::span<const std::uint8_t> b) {
-    return b.size() >= 8 && png_sig_cmp(b.data(), 0, 8) == 0;
-}
+bool isPng(std::span<const std::uint8_t> b) { return b.size() >= 8 && png_sig_cmp(b.data(), 0, 8) == 0; }
 bool isJpeg(std::span<const std::uint8_t> b) { return b.size() >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF; }
 
 struct TjHandle {
@@ -31,7 +30,62 @@ struct TjHandle {
     TjHandle& operator=(const TjHandle&) = delete;
 };
 
-Pixels decodeJpeg(std::span<const std::uint8_t> bytes) {
+// Photoshop, which makes most CMYK JPEGs, stores the inks inverted and says so with an
+// Adobe APP14 segment; without one the values are taken as plain inks.
+bool hasAdobeSegment(std::span<const std::uint8_t> b) {
+    std::size_t at = 2;
+    while (at + 4 <= b.size() && b[at] == 0xFF) {
+        const std::uint8_t marker = b[at + 1];
+        if (marker == 0xDA) break;  // the scan starts: no more segments
+        const std::size_t length = (static_cast<std::size_t>(b[at + 2]) << 8) | b[at + 3];
+        if (marker == 0xEE && length >= 7 && at + 9 <= b.size() &&
+            std::equal(b.begin() + static_cast<long>(at) + 4, b.begin() + static_cast<long>(at) + 9, "Adobe")) {
+            return true;
+        }
+        at += 2 + length;
+    }
+    return false;
+}
+
+void cmykToRgba(std::vector<std::uint8_t>& pixels, bool inverted) {
+    for (std::size_t i = 0; i + 3 < pixels.size(); i += 4) {
+        int c = pixels[i], m = pixels[i + 1], y = pixels[i + 2], k = pixels[i + 3];
+        if (!inverted) {
+            c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
+        }
+        // With inverted inks each channel is what is left of the light: (1 - C)(1 - K).
+        pixels[i] = static_cast<std::uint8_t>((c * k + 127) / 255);
+        pixels[i + 1] = static_cast<std::uint8_t>((m * k + 127) / 255);
+        pixels[i + 2] = static_cast<std::uint8_t>((y * k + 127) / 255);
+        pixels[i + 3] = 255;
+    }
+}
+
+// The smallest libjpeg-turbo scale whose picture still covers `drawn` and fits the largest
+// side; without a drawn size, the largest scale that fits.
+tjscalingfactor jpegScale(int width, int height, PictureSize drawn) {
+    int count = 0;
+    const tjscalingfactor* factors = tjGetScalingFactors(&count);
+    std::vector<tjscalingfactor> down;
+    for (int i = 0; i < count; ++i) {
+        if (factors[i].num <= factors[i].denom) down.push_back(factors[i]);
+    }
+    std::sort(down.begin(), down.end(), [](tjscalingfactor a, tjscalingfactor b) {
+        return static_cast<long long>(a.num) * b.denom < static_cast<long long>(b.num) * a.denom;
+    });
+    tjscalingfactor chosen = down.front();  // the smallest; a wider picture is averaged down after
+    for (const tjscalingfactor f : down) {
+        if (TJSCALED(width, f) <= kLargestPictureSide && TJSCALED(height, f) <= kLargestPictureSide) chosen = f;
+    }
+    if (!drawn.known()) return chosen;
+    for (const tjscalingfactor f : down) {
+        if (static_cast<long long>(f.num) * chosen.denom > static_cast<long long>(chosen.num) * f.denom) break;
+        if (TJSCALED(width, f) >= drawn.width && TJSCALED(height, f) >= drawn.height) return f;
+    }
+    return chosen;
+}
+
+Pixels decodeJpeg(std::span<const std::uint8_t> bytes, PictureSize drawn) {
     TjHandle tj(tjInitDecompress());
     if (!tj.handle) throw Error("JPEG decoder could not start");
     int width = 0, height = 0, subsampling = 0, colourspace = 0;
@@ -42,13 +96,17 @@ Pixels decodeJpeg(std::span<const std::uint8_t> bytes) {
     if (width <= 0 || height <= 0 || static_cast<long long>(width) * height > kMaxPixels) {
         throw Error("JPEG size " + std::to_string(width) + "x" + std::to_string(height) + " is not acceptable");
     }
-    Pixels out{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 4)};
-    if (tjDecompress2(tj.handle, bytes.data(), static_cast<unsigned long>(bytes.size()), out.rgba.data(), width, 0,
-                      height, TJPF_RGBA, TJFLAG_ACCURATEDCT) != 0 &&
+    const tjscalingfactor scale = jpegScale(width, height, drawn);
+    const int w = TJSCALED(width, scale), h = TJSCALED(height, scale);
+    const bool cmyk = colourspace == TJCS_CMYK || colourspace == TJCS_YCCK;
+    Pixels out{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h * 4)};
+    if (tjDecompress2(tj.handle, bytes.data(), static_cast<unsigned long>(bytes.size()), out.rgba.data(), w, 0, h,
+                      cmyk ? TJPF_CMYK : TJPF_RGBA, TJFLAG_ACCURATEDCT) != 0 &&
         tjGetErrorCode(tj.handle) == TJERR_FATAL) {
         throw Error(std::string("broken JPEG: ") + tjGetErrorStr2(tj.handle));
     }
-    return out;
+    if (cmyk) cmykToRgba(out.rgba, hasAdobeSegment(bytes));
+    return shrinkToFit(std::move(out), kLargestPictureSide);
 }
 
 Pixels decodePng(std::span<const std::uint8_t> bytes) {
@@ -70,14 +128,14 @@ Pixels decodePng(std::span<const std::uint8_t> bytes) {
         png_image_free(&image);
         throw Error("broken PNG: " + message);
     }
-    return out;
+    return shrinkToFit(std::move(out), kLargestPictureSide);
 }
 
 }  // namespace
 
-Pixels decodeImage(std::span<const std::uint8_t> bytes) {
+Pixels decodeImage(std::span<const std::uint8_t> bytes, PictureSize drawn) {
     if (isPng(bytes)) return decodePng(bytes);
-    if (isJpeg(bytes)) return decodeJpeg(bytes);
+    if (isJpeg(bytes)) return decodeJpeg(bytes, drawn);
     throw Error("not a JPEG or PNG picture (" + std::to_string(bytes.size()) + " bytes)");
 }
 
@@ -90,6 +148,34 @@ Pixels decodeImageFile(const std::string& path) {
     } catch (const Error& e) {
         throw Error(path + ": " + e.what());
     }
+}
+
+Pixels shrinkToFit(Pixels pixels, int maxSide) {
+    if (pixels.width <= maxSide && pixels.height <= maxSide) return pixels;
+    const double scale = static_cast<double>(maxSide) / std::max(pixels.width, pixels.height);
+    const int w = std::clamp(static_cast<int>(pixels.width * scale), 1, maxSide);
+    const int h = std::clamp(static_cast<int>(pixels.height * scale), 1, maxSide);
+    Pixels out{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h * 4)};
+    // Each output pixel is the mean of the source block it covers.
+    for (int y = 0; y < h; ++y) {
+        const int y0 = static_cast<int>(static_cast<long long>(y) * pixels.height / h);
+        const int y1 = std::max(y0 + 1, static_cast<int>(static_cast<long long>(y + 1) * pixels.height / h));
+        for (int x = 0; x < w; ++x) {
+            const int x0 = static_cast<int>(static_cast<long long>(x) * pixels.width / w);
+            const int x1 = std::max(x0 + 1, static_cast<int>(static_cast<long long>(x + 1) * pixels.width / w));
+            std::uint64_t sum[4] = {};
+            for (int sy = y0; sy < y1; ++sy) {
+                const std::uint8_t* p = &pixels.rgba[(static_cast<std::size_t>(sy) * pixels.width + x0) * 4];
+                for (int sx = x0; sx < x1; ++sx, p += 4) {
+                    for (int c = 0; c < 4; ++c) sum[c] += p[c];
+                }
+            }
+            const std::uint64_t n = static_cast<std::uint64_t>(y1 - y0) * (x1 - x0);
+            std::uint8_t* o = &out.rgba[(static_cast<std::size_t>(y) * w + x) * 4];
+            for (int c = 0; c < 4; ++c) o[c] = static_cast<std::uint8_t>((sum[c] + n / 2) / n);
+        }
+    }
+    return out;
 }
 
 void writePng(const std::string& path, const Pixels& pixels) {

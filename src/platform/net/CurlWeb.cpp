@@ -13,6 +13,7 @@ struct CurlWeb::Transfer {
     WebRequestHandle request;
     bool picture = false;
     std::size_t maxBytes = 0;
+    PictureSize drawn;
     std::string body;
     std::string refusal;  // why the body was cut short, when it was
     char error[CURL_ERROR_SIZE] = {};
@@ -93,14 +94,15 @@ CurlWeb::~CurlWeb() {
     curl_global_cleanup();
 }
 
-WebRequestHandle CurlWeb::getText(const std::string& url) { return start(url, false); }
-WebRequestHandle CurlWeb::getPicture(const std::string& url) { return start(url, true); }
+WebRequestHandle CurlWeb::getText(const std::string& url) { return start(url, false, {}); }
+WebRequestHandle CurlWeb::getPicture(const std::string& url, PictureSize drawn) { return start(url, true, drawn); }
 
-WebRequestHandle CurlWeb::start(const std::string& url, bool picture) {
+WebRequestHandle CurlWeb::start(const std::string& url, bool picture, PictureSize drawn) {
     auto transfer = std::make_unique<Transfer>();
     transfer->request = std::make_shared<WebRequest>(url);
     transfer->picture = picture;
     transfer->maxBytes = picture ? options_.maxPictureBytes : options_.maxTextBytes;
+    transfer->drawn = drawn;
     CURL* easy = curl_easy_init();
     if (easy == nullptr) throw Error("the web client could not start a request for " + url);
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
@@ -194,7 +196,7 @@ void CurlWeb::finishTransfer(CURL* easy, CURLcode result) {
         decoding_.emplace(id, t.request);
         {
             std::lock_guard lock(mutex_);
-            jobs_.emplace_back(id, std::move(t.body));
+            jobs_.push_back({id, std::move(t.body), t.drawn});
         }
         wake_.notify_one();
     }
@@ -205,10 +207,10 @@ void CurlWeb::decodeLoop() {
     for (;;) {
         wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
         if (stopping_) return;
-        auto [id, bytes] = std::move(jobs_.front());
+        Job job = std::move(jobs_.front());
         jobs_.pop_front();
         lock.unlock();
-        Decoded done{id, tryDecodePicture(bytes), {}, {}};
+        Decoded done{job.id, tryDecodePicture(job.bytes, job.drawn), {}, {}};
         if (done.pixels && options_.pictureBudget != nullptr &&
             !(done.share = options_.pictureBudget->take(done.pixels->rgba.size()))) {
             done.pixels.reset();  // its memory goes back at once

@@ -41,8 +41,9 @@ public:
     CurlWeb(const CurlWeb&) = delete;
     CurlWeb& operator=(const CurlWeb&) = delete;
 
+    using Web::getPicture;
     WebRequestHandle getText(const std::string& url) override;
-    WebRequestHandle getPicture(const std::string& url) override;
+    WebRequestHandle getPicture(const std::string& url, PictureSize drawn) override;
 
     // Main thread only; never blocks unless the options ask it to wait.
     void poll();
@@ -59,7 +60,7 @@ private:
         std::string failure;  // when the decoded picture did not fit in the budget
     };
 
-    WebRequestHandle start(const std::string& url, bool picture);
+    WebRequestHandle start(const std::string& url, bool picture, PictureSize drawn);
     void advance();
     void handBackDecoded(bool wait);
     void finishTransfer(CURL* easy, CURLcode result);
@@ -75,7 +76,12 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;        // a job for the decoding thread
     std::condition_variable decodedOne_;  // a picture for the main thread
-    std::deque<std::pair<std::uint64_t, std::string>> jobs_;
+    struct Job {
+        std::uint64_t id;
+        std::string bytes;
+        PictureSize drawn;
+    };
+    std::deque<Job> jobs_;
     std::deque<Decoded> decoded_;
     bool stopping_ = false;
     std::thread decoder_;

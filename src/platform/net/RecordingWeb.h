@@ -17,9 +17,9 @@ public:
         note(url);
         return inner_.getText(url);
     }
-    WebRequestHandle getPicture(const std::string& url) override {
+    WebRequestHandle getPicture(const std::string& url, PictureSize drawn) override {
         note(url);
-        return inner_.getPicture(url);
+        return inner_.getPicture(url, drawn);
     }
 
 private:

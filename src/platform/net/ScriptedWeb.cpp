@@ -6,9 +6,9 @@
 
 namespace velmora {
 
-WebRequestHandle ScriptedWeb::queue(const std::string& url, bool picture) {
+WebRequestHandle ScriptedWeb::queue(const std::string& url, bool picture, PictureSize drawn) {
     auto request = std::make_shared<WebRequest>(url);
-    pending_.push_back({request, picture});
+    pending_.push_back({request, picture, drawn});
     return request;
 }
 
@@ -24,7 +24,7 @@ void ScriptedWeb::poll() {
         if (!p.picture) {
             finishText(*p.request, found ? it->second : "", found, failure);
         } else {
-            finishPicture(*p.request, found ? tryDecodePicture(it->second) : std::nullopt, found, failure);
+            finishPicture(*p.request, found ? tryDecodePicture(it->second, p.drawn) : std::nullopt, found, failure);
         }
     }
 }

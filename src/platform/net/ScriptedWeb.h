@@ -18,8 +18,9 @@ public:
     void hold(const std::string& url) { held_.insert(url); }
     void release(const std::string& url) { held_.erase(url); }
 
-    WebRequestHandle getText(const std::string& url) override { return queue(url, false); }
-    WebRequestHandle getPicture(const std::string& url) override { return queue(url, true); }
+    using Web::getPicture;
+    WebRequestHandle getText(const std::string& url) override { return queue(url, false, {}); }
+    WebRequestHandle getPicture(const std::string& url, PictureSize drawn) override { return queue(url, true, drawn); }
 
     // Finishes every request sent so far; pictures are decoded here, on the caller's thread.
     void poll();
@@ -29,8 +30,9 @@ private:
     struct Pending {
         WebRequestHandle request;
         bool picture;
+        PictureSize drawn;
     };
-    WebRequestHandle queue(const std::string& url, bool picture);
+    WebRequestHandle queue(const std::string& url, bool picture, PictureSize drawn);
 
     std::map<std::string, std::string> bodies_;
     std::set<std::string> held_;

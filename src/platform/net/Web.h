@@ -45,7 +45,10 @@ class Web {
 public:
     virtual ~Web() = default;
     virtual WebRequestHandle getText(const std::string& url) = 0;
-    virtual WebRequestHandle getPicture(const std::string& url) = 0;
+    // `drawn`: the largest size the picture is drawn at, so a backend may decode it no
+    // larger; empty: full size.
+    virtual WebRequestHandle getPicture(const std::string& url, PictureSize drawn) = 0;
+    WebRequestHandle getPicture(const std::string& url) { return getPicture(url, {}); }
 };
 
 }  // namespace velmora

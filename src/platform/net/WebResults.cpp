@@ -14,9 +14,9 @@ std::string pictureName(std::string_view url) {
     return std::string(slash == std::string_view::npos ? url : url.substr(slash + 1));
 }
 
-std::optional<Pixels> tryDecodePicture(std::string_view bytes) {
+std::optional<Pixels> tryDecodePicture(std::string_view bytes, PictureSize drawn) {
     try {
-        return decodeImage(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+        return decodeImage(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), drawn);
     } catch (const std::exception&) {  // also bad_alloc: this runs on the decoding thread
         return std::nullopt;
     }

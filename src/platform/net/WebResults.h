@@ -15,7 +15,7 @@ std::string pictureName(std::string_view url);
 
 // Decoded pixels, or nothing when the bytes are no picture the decoders read. Safe on any
 // thread.
-std::optional<Pixels> tryDecodePicture(std::string_view bytes);
+std::optional<Pixels> tryDecodePicture(std::string_view bytes, PictureSize drawn = {});
 
 // Sets the outcome and the body, then marks the request finished.
 void finishText(WebRequest& request, std::string body, bool succeeded, std::string failure);
