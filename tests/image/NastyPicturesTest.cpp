@@ -183,8 +183,9 @@ TEST(NastyPictures, AveragingDownKeepsProportionsAndColour) {
     EXPECT_EQ(meanColour(wide), (std::array<int, 3>{10, 200, 100}));
 }
 
-// The news as a careless server could send it, through the app headless with its drawing:
-// every article opens and draws, nothing crashes, and no step fails.
+// The news as a careless server could send it, through the app headless with its drawing
+// and a text limit wide enough to let it all in: every article opens and draws, nothing
+// crashes, and no step fails.
 TEST(NastyContent, EveryArticleOpensAndDrawsInTheApp) {
     const auto folder = std::filesystem::temp_directory_path() / ("velmora-nasty-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder / "shots");
@@ -214,9 +215,11 @@ TEST(NastyContent, EveryArticleOpensAndDrawsInTheApp) {
     }
     write("scenario.txt", scenario);
 
-    const std::string command =
-        std::string(VELMORA_EXE) + " --data " VELMORA_SOURCE_DIR " --set news.text_url=file://" + folder.string() +
-        "/ run " + (folder / "scenario.txt").string() + " --screenshot-dir " + (folder / "shots").string() + " 2>&1";
+    const std::string command = std::string(VELMORA_EXE) +
+                                " --data " VELMORA_SOURCE_DIR
+                                " --set network.text_limit_kb=4096 --set news.text_url=file://" +
+                                folder.string() + "/ run " + (folder / "scenario.txt").string() + " --screenshot-dir " +
+                                (folder / "shots").string() + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     std::string out;
     char buffer[4096];
