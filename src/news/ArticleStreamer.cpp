@@ -9,6 +9,13 @@
 namespace velmora {
 
 void ArticleStreamer::onEnable() {
+    if (cleared_) {
+        CarouselCap = cleared_->cap;
+        CarouselUrl = cleared_->carouselUrl;
+        TextUrl = cleared_->textUrl;
+        cleared_.reset();
+    }
+    awaitingPictureZero_ = false;
     i = 0;
     picture().texture = nullptr;
     DownloadImages();
@@ -28,7 +35,15 @@ Sequence ArticleStreamer::DownloadingImages() {
         WebRequestHandle request = service<Web>().getPicture(address);
         co_await request;
         Pictures.push_back(request->picture());  // a failed load keeps its place in the series
+        if (awaitingPictureZero_) showLatePictureZero();
     }
+}
+
+void ArticleStreamer::showLatePictureZero() {
+    awaitingPictureZero_ = false;
+    picture().texture = Pictures.front();
+    if (!CarouselText.empty()) caption().text = CarouselText.front();
+    need(ImageHolder, "ImageHolder").setActive(true);
 }
 
 // The caption file is fetched once per picture, each fetch replacing the captions; the
@@ -41,6 +56,7 @@ Sequence ArticleStreamer::DownloadingText() {
         co_await request;
         CarouselText = splitLines(request->text());
     }
+    awaitingPictureZero_ = Pictures.empty();
     showPicture(0);
     need(ImageHolder, "ImageHolder").setActive(true);
 }
@@ -56,6 +72,8 @@ void ArticleStreamer::PreviousImage() {
 }
 
 void ArticleStreamer::ClearContent() {
+    if (!cleared_) cleared_ = Source{CarouselCap, CarouselUrl, TextUrl};
+    awaitingPictureZero_ = false;
     i = 0;
     Pictures.clear();
     picture().texture = nullptr;

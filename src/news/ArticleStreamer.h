@@ -2,6 +2,9 @@
 // A self-contained picture carousel for a panel: each enabling downloads pictures 0 to
 // CarouselCap from CarouselUrl and the caption file at TextUrl (line n captions picture
 // n), then shows picture 0; Next and Previous step through them, wrapping at both ends.
+// Clear empties it; the next enabling fills it again from the addresses it had. Picture 0
+// arriving only after the captions is shown when it comes.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,7 +43,15 @@ private:
     [[nodiscard]] RawImage& picture() const;
     [[nodiscard]] Text& caption() const;
 
+    void showLatePictureZero();
+
     int i = 0;  // the picture on screen
+    struct Source {
+        int cap = 0;
+        std::string carouselUrl, textUrl;
+    };
+    std::optional<Source> cleared_;  // what Clear emptied, for the next enabling
+    bool awaitingPictureZero_ = false;  // the captions came first
 };
 
 }  // namespace velmora

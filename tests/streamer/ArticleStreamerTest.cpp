@@ -179,6 +179,27 @@ TEST_F(Carousel, WithoutPictureZeroAtTheLastCaptionTheHolderStaysDownAfterOneErr
                             ::testing::StartsWith("3 log ArticleStreamer.DownloadingText failed: ")));
     EXPECT_FALSE(holder.activeSelf());
     EXPECT_EQ(shown(), "none / earlier caption");
+
+    // When it does come, it is shown with its caption, and the series goes on.
+    web.scripted.release("gallery/0.jpg");
+    for (int frame = 0; frame < 6; ++frame) engine.step(1.0 / 60);
+    EXPECT_TRUE(holder.activeSelf());
+    EXPECT_EQ(shown(), "0.jpg / first");
+    EXPECT_EQ(streamer.Pictures.size(), 3u);
+}
+
+// Cleared, the carousel fills again from the scene's addresses when it is next enabled.
+TEST_F(Carousel, AfterClearingTheNextEnablingFillsItAgain) {
+    enableAndWait();
+    streamer.ClearContent();
+    streamerObject.setActive(false);
+    enableAndWait();
+    EXPECT_EQ(streamer.CarouselCap, 2);
+    EXPECT_EQ(streamer.CarouselUrl, "gallery/");
+    EXPECT_EQ(streamer.Pictures.size(), 3u);
+    EXPECT_EQ(shown(), "0.jpg / first");
+    streamer.NextImage();
+    EXPECT_EQ(shown(), "1.jpg / second");
 }
 
 // A press onto a picture still on its way moves the index all the same.
