@@ -65,6 +65,7 @@ void ScrollRect::move(Vec2 by) {
 
 void ScrollRect::beginDrag() {
     dragging_ = true;
+    targetPage_ = -1;
     velocity_ = dragged_ = {};
     invoke(engine(), onBeginDrag);
 }
@@ -89,8 +90,39 @@ void ScrollRect::dragBy(float dx, float dy) {
     if (clamped && horizontal) setHorizontalNormalizedPosition(std::clamp(horizontalNormalizedPosition(), 0.0f, 1.0f));
 }
 
+int ScrollRect::pageCount() const {
+    if (pageWidth <= 0 || content == nullptr) return 1;
+    const float range = content->worldRect().width - viewport().worldRect().width;
+    return 1 + std::max(0, static_cast<int>(std::ceil(range / pageWidth - 0.01f)));
+}
+
+int ScrollRect::page() const {
+    if (targetPage_ >= 0) return targetPage_;
+    if (pageWidth <= 0 || content == nullptr) return 0;
+    const float left = viewport().worldRect().x - content->worldRect().x;
+    return std::clamp(static_cast<int>(std::lround(left / pageWidth)), 0, pageCount() - 1);
+}
+
+void ScrollRect::settleOnPage(float dt) {
+    const float left = viewport().worldRect().x - content->worldRect().x;
+    const float range = std::max(0.0f, content->worldRect().width - viewport().worldRect().width);
+    const float wanted = std::min(range, static_cast<float>(targetPage_) * pageWidth);
+    const float share = 1 - std::exp(-dt / kSpringSeconds);
+    const float step = std::abs(wanted - left) < 0.5f ? wanted - left : (wanted - left) * share;
+    move({-step, 0});
+    if (std::abs(wanted - left - step) < 0.01f) targetPage_ = -1;
+}
+
 void ScrollRect::endDrag() {
     dragging_ = false;
+    if (pageWidth > 0 && content != nullptr) {
+        // A fling goes on to the next page; a slow release settles on the nearest.
+        const float left = viewport().worldRect().x - content->worldRect().x;
+        float at = left / pageWidth;
+        if (std::abs(velocity_.x) > 300) at = velocity_.x < 0 ? std::floor(at) + 1 : std::ceil(at) - 1;
+        targetPage_ = std::clamp(static_cast<int>(std::lround(at)), 0, pageCount() - 1);
+        velocity_ = {};
+    }
     if (!inertia) velocity_ = {};
     invoke(engine(), onEndDrag);
 }
@@ -113,6 +145,7 @@ void ScrollRect::onFrame() {
         dragged_ = {};
         return;
     }
+    if (targetPage_ >= 0) return settleOnPage(dt);
     if (!inertia && !elastic) return;
     const Vec2 out = overshoot();
     if (inertia && (velocity_.x != 0 || velocity_.y != 0)) {
@@ -141,6 +174,7 @@ void ScrollRect::describe(TypeBuilder<ScrollRect>& t) {
         .field("clamped", &ScrollRect::clamped)
         .field("elastic", &ScrollRect::elastic)
         .field("inertia", &ScrollRect::inertia)
+        .field("pageWidth", &ScrollRect::pageWidth)
         .field("onBeginDrag", &ScrollRect::onBeginDrag)
         .field("onEndDrag", &ScrollRect::onEndDrag);
 }

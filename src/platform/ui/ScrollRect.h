@@ -22,6 +22,9 @@ public:
     bool clamped = false;  // keep the content inside the viewport while dragging
     bool elastic = false;
     bool inertia = false;
+    // Above 0: let go, the content settles on the nearest multiple of this from its left
+    // edge (a page of cards), one further in the direction it was flung.
+    float pageWidth = 0;
     Bindings onBeginDrag;
     Bindings onEndDrag;
 
@@ -41,6 +44,9 @@ public:
     // before the start (left, top), positive past the end.
     [[nodiscard]] Vec2 overshoot() const;
     [[nodiscard]] Vec2 velocity() const { return velocity_; }
+    // With pages: the page the content shows or settles on, from 0.
+    [[nodiscard]] int page() const;
+    [[nodiscard]] int pageCount() const;
 
     static void describe(TypeBuilder<ScrollRect>& t);
 
@@ -50,6 +56,8 @@ protected:
 private:
     [[nodiscard]] RectTransform& viewport() const;
     void move(Vec2 by);
+    void settleOnPage(float dt);
+    int targetPage_ = -1;  // with pages: where a release settles
     bool dragging_ = false;
     Vec2 velocity_;  // canvas units a second, the content's
     Vec2 dragged_;   // moved by the pointer since the last frame
