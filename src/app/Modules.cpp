@@ -7,7 +7,6 @@
 #include "platform/anim/AnimComponents.h"
 #include "platform/audio/AudioComponents.h"
 #include "platform/clips/ClipComponents.h"
-#include "platform/gfx/GfxComponents.h"
 #include "platform/net/NetworkSettings.h"
 #include "platform/physics/PhysicsComponents.h"
 #include "platform/render/RenderComponents.h"
@@ -36,7 +35,6 @@ void registerAllComponents(ComponentRegistry& registry) {
     registerNewsComponents(registry);
     registerArComponents(registry);
     registerContactComponents(registry);
-    registerGfxComponents(registry);
 }
 
 void declareAllSettings(SettingsSchema& schema) {

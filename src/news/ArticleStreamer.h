@@ -50,7 +50,7 @@ private:
         int cap = 0;
         std::string carouselUrl, textUrl;
     };
-    std::optional<Source> cleared_;  // what Clear emptied, for the next enabling
+    std::optional<Source> cleared_;     // what Clear emptied, for the next enabling
     bool awaitingPictureZero_ = false;  // the captions came first
 };
 

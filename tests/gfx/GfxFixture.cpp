@@ -5,7 +5,6 @@
 
 #include "platform/core/SceneLoader.h"
 #include "platform/core/SceneManager.h"
-#include "platform/gfx/GfxComponents.h"
 #include "platform/image/ImageCodec.h"
 #include "platform/render/RenderComponents.h"
 #include "platform/tracking/TrackingComponents.h"
@@ -17,7 +16,6 @@ SceneFiles::SceneFiles() : assets(kGfxDir, decodeImageFile) {
     registerUiComponents(registry);
     registerRenderComponents(registry);
     registerTrackingComponents(registry);
-    registerGfxComponents(registry);
     registry.add<Probe>();
 }
 

@@ -178,3 +178,26 @@ TEST_F(MenuByMouse, ALongArticleIsLaidOutByItsContentAndScrolls) {
     input.push(wheel);
     EXPECT_FLOAT_EQ(scroll.verticalNormalizedPosition(), 1);
 }
+
+// A news tile is a button over pictures of its own: held down, they darken as one.
+TEST_F(MenuByMouse, AHeldTileShowsItsPressedLook) {
+    press("Canvas/Menu_Holder/Carousel/ScrollView/Panel/Btn Latest News");
+    const std::string tile = "Canvas/SubMenus/SubMenu_LatestNews/Articles/0";
+    const Vec2 caption = SyntheticInput::centre(menu, tile + "/Caption");
+    const Vec2 corner{caption.x - 200, caption.y - 60};  // beside the caption's words
+    auto brightness = [&] {
+        const Pixels p = window->readPixels();
+        const auto at = (static_cast<std::size_t>(p.height - 1 - static_cast<int>(corner.y)) * p.width +
+                         static_cast<std::size_t>(corner.x)) *
+                        4;
+        return p.rgba[at] + p.rgba[at + 1] + p.rgba[at + 2];
+    };
+    const int normal = brightness();
+    input.mouse(SDL_MOUSEBUTTONDOWN, caption);
+    input.frame();
+    EXPECT_LT(brightness(), normal * 9 / 10);
+    input.mouse(SDL_MOUSEMOTION, {caption.x, 40});  // let go elsewhere: no press
+    input.mouse(SDL_MOUSEBUTTONUP, {caption.x, 40});
+    input.frame();
+    EXPECT_EQ(brightness(), normal);
+}

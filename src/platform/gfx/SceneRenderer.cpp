@@ -19,7 +19,6 @@
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/WorldTransform.h"
-#include "platform/gfx/GfxComponents.h"
 #include "platform/gfx/Gl.h"
 #include "platform/gfx/Meshes.h"
 #include "platform/gfx/Shaders.h"
@@ -449,13 +448,6 @@ struct SceneRenderer::Impl {
 
     void drawInputField(const UiPass& pass, const SceneObject& o, const InputField& field, const Rect& r,
                         const std::optional<Rect>& clip) {
-        if (field.missing) {
-            const float w = 4;
-            const Color red{0.86f, 0.2f, 0.18f, 1};
-            for (const Rect& edge : {Rect{r.x, r.y, r.width, w}, Rect{r.x, r.y + r.height - w, r.width, w},
-                                     Rect{r.x, r.y, w, r.height}, Rect{r.x + r.width - w, r.y, w, r.height}})
-                drawPicture(pass, edge, nullptr, red, r);
-        }
         const TextStyle style = styleOf(o.get<Text>());
         const float padding = std::min(24.0f, r.width / 10);
         const Rect box{r.x + padding, r.y + padding / 2, std::max(1.0f, r.width - 2 * padding),
@@ -601,9 +593,22 @@ struct SceneRenderer::Impl {
                 tint = tint * (!button->canBePressed() ? button->disabledColor
                                : state->pressed == &o  ? button->pressedColor
                                                        : button->normalColor);
+            } else if (context.kind == HitRegion::Kind::Button && context.target != nullptr &&
+                       state->pressed == context.target) {
+                // The pictures of a tile whose button has none of its own show the press too.
+                if (const Button* holder = context.target->get<Button>()) tint = tint * holder->pressedColor;
             }
             const RoundedCorners* corners = enabledOn<RoundedCorners>(o);
-            drawPicture(pass, r, image->texture, tint, context.clip, corners ? corners->radius : 0);
+            const float radius = corners ? corners->radius : 0;
+            if (field != nullptr && field->missing) {
+                // Outlined: a red edge around the field, following its corners.
+                constexpr float edge = 4;
+                drawPicture(pass, r, nullptr, {0.86f, 0.2f, 0.18f, 1}, context.clip, radius);
+                drawPicture(pass, {r.x + edge, r.y + edge, r.width - 2 * edge, r.height - 2 * edge}, image->texture,
+                            tint, context.clip, std::max(0.0f, radius - edge));
+            } else {
+                drawPicture(pass, r, image->texture, tint, context.clip, radius);
+            }
             addRegion(pass, context.kind, context.target, context.scroll, r, context.clip);
         } else if (button || field) {
             addRegion(pass, context.kind, context.target, context.scroll, r, context.clip);

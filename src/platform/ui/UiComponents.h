@@ -2,6 +2,7 @@
 #include "platform/core/Registry.h"
 
 namespace velmora {
-// Registers RectTransform, Canvas, Text, InputField, RawImage, Button and ScrollRect.
+// Registers the widgets (RectTransform, Canvas, Text, InputField, RawImage, RoundedCorners,
+// Button, ScrollRect) and the small helpers the scenes put on them.
 void registerUiComponents(ComponentRegistry& registry);
 }  // namespace velmora

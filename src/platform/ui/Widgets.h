@@ -41,6 +41,15 @@ public:
     static void describe(TypeBuilder<RawImage>& t);
 };
 
+// Rounds the corners of the picture or plain rectangle (RawImage) on its object, with
+// smooth edges; `radius` in canvas units, at most half the shorter side.
+class RoundedCorners : public Component {
+public:
+    float radius = 24;
+
+    static void describe(TypeBuilder<RoundedCorners>& t) { t.field("radius", &RoundedCorners::radius); }
+};
+
 // The canvas this object is drawn on: the nearest Canvas on it or above it.
 Canvas* canvasOf(const SceneObject& object);
 

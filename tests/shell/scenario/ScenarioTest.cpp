@@ -18,7 +18,7 @@ TEST_P(ShellScenario, RunsToTheEnd) {
     EXPECT_EQ(shipped.runFile(file), 0) << shipped.transcript();
 }
 
-INSTANTIATE_TEST_SUITE_P(Menu, ShellScenario, ::testing::Values("carousel", "scene-flow", "no-internet", "links", "back", "dismiss-notice"),
+INSTANTIATE_TEST_SUITE_P(Menu, ShellScenario, ::testing::Values("carousel", "scene-flow", "no-internet", "links", "back", "dismiss-notice", "panel-fade", "team-pages"),
                          [](const auto& info) {
                              std::string name = info.param;
                              std::erase(name, '-');
