@@ -168,6 +168,15 @@ TEST_F(WindowDriving, FieldsEditAroundACaretAndScrollToKeepItInView) {
     EXPECT_EQ(email.text, "");
     EXPECT_EQ(clipboard(), "ada@example.org.uk");
 
+    // Dragging across the text selects it.
+    input.type("ada@example.org");
+    input.frame();
+    const FieldLayout& typed = layout(email);
+    input.drag(typed.stops[4].at + Vec2{0, 10}, {typed.stops[11].at.x - typed.stops[4].at.x, 0}, 4);
+    EXPECT_EQ(email.selectedText(), "example");
+    input.key(SDLK_a, KMOD_LCTRL);
+    input.key(SDLK_BACKSPACE);
+
     // Three lines pasted into one line are one line, scrolled so that its end shows.
     SDL_SetClipboardText("first line\nsecond line\r\nthird line of an address far too long for the field");
     input.key(SDLK_v, KMOD_LCTRL);

@@ -1059,6 +1059,11 @@ void SceneRenderer::present(int w, int h) const {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
+Vec2 SceneRenderer::toWindow(Vec2 p, int w, int h) const {
+    const Letterbox box = letterbox(width(), height(), w, h);
+    return {box.left + p.x * box.scale, box.top + (static_cast<float>(height()) - p.y) * box.scale};
+}
+
 Vec2 SceneRenderer::fromWindow(Vec2 p, int w, int h) const {
     const Letterbox box = letterbox(width(), height(), w, h);
     return {(p.x - box.left) / box.scale, static_cast<float>(height()) - (p.y - box.top) / box.scale};

@@ -113,6 +113,8 @@ public:
     void present(int width, int height) const;
     // A point of a window `width` x `height` (top-left origin) in framebuffer pixels.
     [[nodiscard]] Vec2 fromWindow(Vec2 point, int width, int height) const;
+    // The other way: a framebuffer point in such a window.
+    [[nodiscard]] Vec2 toWindow(Vec2 point, int width, int height) const;
     // What the last draw left under the pointer; valid while that scene lives.
     [[nodiscard]] const std::vector<HitRegion>& hitRegions() const;
     // The caret positions of the input fields the last draw showed.

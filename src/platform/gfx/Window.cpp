@@ -183,6 +183,23 @@ void Window::goBack(Engine& engine) {
     engine.settle();
 }
 
+// An input method shows its candidates next to the caret of the field being typed in.
+void Window::placeCompositionWindow() const {
+    const auto& fields = renderer_->fieldLayouts();
+    const auto it = input_.focused() ? fields.find(input_.focused()) : fields.end();
+    if (it == fields.end() || it->second.stops.empty()) return;
+    const FieldLayout& layout = it->second;
+    const auto caret = std::find_if(layout.stops.begin(), layout.stops.end(),
+                                    [&](const CaretStop& s) { return s.offset >= input_.focused()->caret; });
+    const CaretStop& at = caret == layout.stops.end() ? layout.stops.back() : *caret;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(context_->window(), &w, &h);
+    const Vec2 top = renderer_->toWindow({at.at.x, at.at.y + layout.lineHeight}, w, h);
+    const Vec2 foot = renderer_->toWindow(at.at, w, h);
+    SDL_Rect rect{static_cast<int>(top.x), static_cast<int>(top.y), 2, std::max(1, static_cast<int>(foot.y - top.y))};
+    SDL_SetTextInputRect(&rect);
+}
+
 bool Window::pumpEvents(Engine& engine) {
     SDL_Event event;
     while (!quit_ && SDL_PollEvent(&event)) handle(event, engine);
@@ -203,6 +220,7 @@ void Window::draw(Engine& engine) {
         if (handTracking(engine)) state.targetList = printedPieces(engine.scenes().current(), options_.targetTitle);
         renderer_->draw(engine.scenes().current(), state);
         regionsFresh_ = true;
+        placeCompositionWindow();
     }
     const auto [w, h] = context_->drawableSize();
     renderer_->present(w, h);

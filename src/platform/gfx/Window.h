@@ -75,6 +75,7 @@ private:
     [[nodiscard]] bool handTracking(Engine& engine) const;
     void handleKey(const SDL_Keysym& keysym, Engine& engine, const Drawn& drawn);
     void goBack(Engine& engine);
+    void placeCompositionWindow() const;
     void toggleTarget(Engine& engine, std::size_t index);
 
     WindowOptions options_;
