@@ -46,6 +46,7 @@ void declareAllSettings(SettingsSchema& schema) {
     declareNetworkSettings(schema);
     declareSystemSettings(schema);
     declareMailSettings(schema);
+    declareMailModeSettings(schema);
     declareCameraTrackingSettings(schema);
 }
 

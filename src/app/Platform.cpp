@@ -5,6 +5,7 @@
 #include "platform/audio/SdlMixerOutput.h"
 #include "platform/core/Error.h"
 #include "platform/mail/RecordingMailer.h"
+#include "platform/mail/RelayMailer.h"
 #include "platform/mail/SmtpMailer.h"
 #include "platform/net/CurlWeb.h"
 #include "platform/net/NetworkSettings.h"
@@ -59,9 +60,17 @@ std::unique_ptr<Stats> makeStats(App::Mode mode, const Settings& settings, const
     return std::make_unique<TranscriptStats>(observers.statRecorded);
 }
 
-// The runner records each mail in its transcript; the window sends it for real.
+// The runner records each mail in its transcript; the window sends it for real. In relay
+// mode both post the enquiry to the agency's server, as they fetch the news from it.
 std::unique_ptr<Mailer> makeMailer(App::Mode mode, const Settings& settings, Engine& engine,
                                    const Observers& observers) {
+    if (settings.text("mail.mode") == "relay") {
+        if (!settings.has("mail.relay_url")) throw Error("setting mail.relay_url is missing (mail.mode is relay)");
+        auto relay = std::make_unique<RelayMailer>(
+            RelayOptions{settings.text("mail.relay_url"), static_cast<long>(settings.integer("mail.timeout_seconds"))});
+        engine.addFrameService(Engine::Phase::Async, [mailer = relay.get()] { mailer->poll(); });
+        return relay;
+    }
     if (mode == App::Mode::Window) {
         auto smtp = std::make_unique<SmtpMailer>(
             smtpOptionsFrom(settings, [&engine](std::string_view line) { engine.log().write(line); }));

@@ -22,6 +22,7 @@ struct MailSettings : ::testing::Test {
 
     MailSettings() {
         declareMailSettings(schema);
+        declareMailModeSettings(schema);
         unsetenv("VELMORA_TEST_PASSWORD_ENV");
     }
     // The shipped file's [mail] section alone: the other sections belong to other areas.

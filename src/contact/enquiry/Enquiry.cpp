@@ -95,6 +95,7 @@ MailMessage enquiryMail(const Enquiry& enquiry, const std::string& sender, const
     mail.subject = "BUSINESS ENQUIRY (via Velmora Design app)";
     mail.htmlBody = "Name: " + escapeHtml(enquiry.name) + "<br />Email: " + escapeHtml(enquiry.email) +
                     "<br />Message: " + withLineBreaks(escapeHtml(enquiry.message));
+    mail.formFields = {{"name", enquiry.name}, {"email", enquiry.email}, {"message", enquiry.message}};
     return mail;
 }
 

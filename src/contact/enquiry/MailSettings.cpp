@@ -65,6 +65,15 @@ void declareMailSettings(SettingsSchema& schema) {
     schema.boolean("mail.trace", "log the conversation with the mail server (login data redacted)");
 }
 
+void declareMailModeSettings(SettingsSchema& schema) {
+    schema.text("mail.mode", "how enquiries leave the app: smtp (directly) or relay (through the agency's server)",
+                [](const std::string& value) {
+                    return value == "smtp" || value == "relay" ? std::string() : std::string("must be smtp or relay");
+                });
+    schema.optionalText("mail.relay_url", "the agency server's enquiry address, for mail.mode = relay",
+                        checks::webAddress);
+}
+
 SmtpOptions smtpOptionsFrom(const Settings& settings, std::function<void(std::string_view)> trace) {
     SmtpOptions options;
     options.host = settings.text("mail.server");

@@ -10,6 +10,9 @@
 namespace velmora {
 
 void declareMailSettings(SettingsSchema& schema);
+// The app's own: mail.mode ("smtp": the app speaks SMTP itself; "relay": it posts the
+// enquiry to the agency's server at mail.relay_url, so no mail password ships with it).
+void declareMailModeSettings(SettingsSchema& schema);
 
 // The mail client's options from the [mail] settings. The password comes from the file
 // named by mail.password_file when that is set, else from the environment variable named

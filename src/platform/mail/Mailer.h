@@ -8,6 +8,8 @@
 // A test backend may finish it inside send().
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/core/AsyncOperation.h"
 
@@ -18,6 +20,9 @@ struct MailMessage {
     std::string to;
     std::string subject;
     std::string htmlBody;  // UTF-8
+    // The form's fields as typed, that the body was made from: a relay hands these on
+    // (and the relay server makes the body itself) instead of trusting a finished body.
+    std::vector<std::pair<std::string, std::string>> formFields{};
 };
 
 class MailSending : public AsyncOperation {

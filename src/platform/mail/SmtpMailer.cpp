@@ -198,13 +198,11 @@ void deliverMail(const SmtpOptions& options, const MailMessage& message,
     }
 }
 
-SmtpMailer::SmtpMailer(SmtpOptions options) : options_(std::move(options)), worker_([this] { work(); }) {}
-
-SmtpMailer::~SmtpMailer() {
-    stopping_ = true;
-    wake_.notify_one();
-    worker_.join();
-}
+SmtpMailer::SmtpMailer(SmtpOptions options)
+    : options_(std::move(options)),
+      thread_([this](const MailMessage& message, const MailThread::Trace& trace,
+                     const std::atomic<bool>& stopping) { deliverMail(options_, message, trace, stopping); },
+              options_.trace) {}
 
 MailSendingHandle SmtpMailer::send(const MailMessage& message) {
     checkAddresses(message);
@@ -212,55 +210,7 @@ MailSendingHandle SmtpMailer::send(const MailMessage& message) {
         throw Error("the mail server's port " + std::to_string(options_.port) + " is not a port number");
     }
     if (options_.password.empty()) throw Error("no password is set for the sender account " + options_.sender);
-    auto sending = std::make_shared<MailSending>();
-    {
-        std::lock_guard lock(mutex_);
-        queued_.emplace_back(sending, message);
-    }
-    wake_.notify_one();
-    return sending;
-}
-
-void SmtpMailer::poll() {
-    std::vector<std::string> lines;
-    std::deque<Outcome> outcomes;
-    {
-        std::lock_guard lock(mutex_);
-        lines.swap(traced_);
-        outcomes.swap(outcomes_);
-    }
-    if (options_.trace) {
-        for (const std::string& line : lines) options_.trace(line);
-    }
-    for (Outcome& o : outcomes) o.sending->complete(std::move(o.failure));
-}
-
-void SmtpMailer::work() {
-    // Trace lines wait in a tray for the main thread, which alone may write the log.
-    std::function<void(std::string_view)> trace;
-    if (options_.trace) {
-        trace = [this](std::string_view line) {
-            std::lock_guard lock(mutex_);
-            traced_.emplace_back(line);
-        };
-    }
-    std::unique_lock lock(mutex_);
-    for (;;) {
-        wake_.wait(lock, [this] { return stopping_ || !queued_.empty(); });
-        if (stopping_) return;
-        auto [sending, message] = std::move(queued_.front());
-        queued_.pop_front();
-        lock.unlock();
-        std::string failure;
-        try {
-            deliverMail(options_, message, trace, stopping_);
-        } catch (const std::exception& e) {
-            failure = e.what();
-            if (failure.empty()) failure = "the mail could not be sent";
-        }
-        lock.lock();
-        outcomes_.push_back({std::move(sending), std::move(failure)});
-    }
+    return thread_.queue(message);
 }
 
 }  // namespace velmora

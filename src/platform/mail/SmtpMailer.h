@@ -2,20 +2,13 @@
 // The real mail backend: SMTP through libcurl, upgraded with STARTTLS before anything
 // else is said, the server's certificate checked (chain, host name, dates), login with
 // the sender account. The message goes out as base64-encoded HTML, so long lines and a
-// lone "." arrive as typed. The conversation runs on a thread of its own, one mail after
-// another; poll(), called once a frame in the asynchronous phase, hands back the outcomes
-// and the trace lines on the main thread, so no frame waits for the server.
+// lone "." arrive as typed. The conversation runs on the backend's mail thread.
 #include <atomic>
-#include <condition_variable>
-#include <deque>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
-#include <utility>
-#include <vector>
 
+#include "platform/mail/MailThread.h"
 #include "platform/mail/Mailer.h"
 
 namespace velmora {
@@ -35,30 +28,14 @@ struct SmtpOptions {
 class SmtpMailer final : public Mailer {
 public:
     explicit SmtpMailer(SmtpOptions options);
-    // A send still under way is abandoned within about a second.
-    ~SmtpMailer() override;
-    SmtpMailer(const SmtpMailer&) = delete;
-    SmtpMailer& operator=(const SmtpMailer&) = delete;
 
     MailSendingHandle send(const MailMessage& message) override;
     // Main thread only; never blocks.
-    void poll();
+    void poll() { thread_.poll(); }
 
 private:
-    struct Outcome {
-        MailSendingHandle sending;
-        std::string failure;
-    };
-    void work();
-
     SmtpOptions options_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<std::pair<MailSendingHandle, MailMessage>> queued_;
-    std::deque<Outcome> outcomes_;
-    std::vector<std::string> traced_;
-    std::atomic<bool> stopping_ = false;
-    std::thread worker_;
+    MailThread thread_;  // last: it stops before the options go
 };
 
 // The whole conversation for one mail on the calling thread, for callers that have a

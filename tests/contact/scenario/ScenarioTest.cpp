@@ -3,6 +3,7 @@
 
 #include <sstream>
 
+#include "fixtures/ContactFormScene.h"
 #include "fixtures/HeadlessApp.h"
 #include "fixtures/smtp/SmtpServer.h"
 
@@ -14,14 +15,7 @@ using ::testing::Not;
 // app), driven by the headless runner with the app's settings file.
 TEST(ContactScenario, SendingTheFormRecordsOneMailWithItsEnvelope) {
     velmora::testing::TempDir data("velmora-contact-scenario");
-    std::filesystem::create_directories(data.path() / "scenes" / "menu");
-    auto fragment = nlohmann::json::parse(velmora::testing::readText(VELMORA_SOURCE_DIR "/scenes/menu/contact.json"));
-    fragment["objects"][0]["active"] = true;
-    std::ofstream(data.path() / "scenes" / "menu" / "contact.json") << fragment.dump();
-    std::ofstream(data.path() / "scenes" / "Menu.json")
-        << R"({"scene": "Menu", "objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
-              {"name": "Panels", "children": [{"name": "ContactUs", "children": [
-              {"include": "menu/contact.json"}]}]}]}]})";
+    velmora::testing::writeContactFormScene(data.path());
 
     velmora::testing::HeadlessApp form(data.path().string());
 
