@@ -1,12 +1,14 @@
 #include "Scenes.h"
 
 #include <cmath>
+#include <ctime>
 
 #include <opencv2/calib3d.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "platform/core/Error.h"
+#include "platform/tracking/camera/TargetScore.h"
 
 namespace velmora::bench {
 
@@ -38,24 +40,10 @@ cv::Mat readGray(const std::string& file) {
 }
 
 Quad viewQuad(cv::Size size, const View& v) {
-    const double f = (kFrame.height / 2.0) / std::tan(kFovY * kPi / 360);
-    const double aspect = static_cast<double>(size.height) / size.width;
-    // A print one unit wide, tilted about an axis in its plane, then rolled.
-    const double a = v.tiltAxisDegrees * kPi / 180, t = v.tiltDegrees * kPi / 180, r = v.rollDegrees * kPi / 180;
-    cv::Vec3d axis(std::cos(a), std::sin(a), 0);
-    cv::Matx33d tilt, roll;
-    cv::Rodrigues(axis * t, tilt);
-    cv::Rodrigues(cv::Vec3d(0, 0, r), roll);
-    const cv::Matx33d rot = roll * tilt;
-    const double z = f / (v.widthShare * kFrame.width);
-    const std::array<cv::Vec3d, 4> corners{cv::Vec3d(-0.5, -aspect / 2, 0), cv::Vec3d(0.5, -aspect / 2, 0),
-                                           cv::Vec3d(0.5, aspect / 2, 0), cv::Vec3d(-0.5, aspect / 2, 0)};
-    Quad q;
-    for (std::size_t i = 0; i < 4; ++i) {
-        const cv::Vec3d p = rot * corners[i] + cv::Vec3d(0, 0, z);
-        q[i] = cv::Point2f(static_cast<float>(kFrame.width / 2.0 + v.offset.x + f * p[0] / p[2]),
-                           static_cast<float>(kFrame.height / 2.0 + v.offset.y + f * p[1] / p[2]));
-    }
+    const double focal = (kFrame.height / 2.0) / std::tan(kFovY * kPi / 360);
+    Quad q =
+        printView(size, kFrame, focal, v.widthShare * kFrame.width, v.tiltDegrees, v.tiltAxisDegrees, v.rollDegrees);
+    for (auto& p : q) p += cv::Point2f(static_cast<float>(v.offset.x), static_cast<float>(v.offset.y));
     return q;
 }
 
@@ -129,6 +117,12 @@ cv::Mat render(const cv::Mat& picture, const Quad& quad, const cv::Mat& backgrou
         cover.copyTo(frame(covered));
     }
     return degrade(frame, d, rng);
+}
+
+double threadMilliseconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) * 1e-6;
 }
 
 double cornerError(const Quad& a, const Quad& b) {

@@ -45,6 +45,10 @@ cv::Mat render(const cv::Mat& picture, const Quad& quad, const cv::Mat& backgrou
                cv::RNG& rng);
 cv::Mat degrade(const cv::Mat& frame, const Degradation& degradation, cv::RNG& rng);
 
+// Processor time of this thread: on a machine shared with other work, wall time would
+// measure the other work too.
+double threadMilliseconds();
+
 // Largest corner distance between two quads.
 double cornerError(const Quad& a, const Quad& b);
 

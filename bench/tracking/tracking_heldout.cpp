@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <map>
 #include <memory>
 #include <numeric>
@@ -91,14 +90,6 @@ cv::Mat readPhoto(const std::string& path) {
     return m;
 }
 
-// Processor time of this thread: on a machine shared with other work, wall time would
-// measure the other work too.
-double threadMilliseconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) * 1e-6;
-}
-
 std::string baseName(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
 
 struct Found {
@@ -128,7 +119,13 @@ public:
     }
 
 private:
-    TargetRecognizer recognizer_;
+    static RecognizerOptions opts() {
+        RecognizerOptions o;
+        if (getenv("VF")) o.viewFeatures = atoi(getenv("VF"));
+        if (getenv("FF")) o.frameFeatures = atoi(getenv("FF"));
+        return o;
+    }
+    TargetRecognizer recognizer_{opts()};
     FrameFeatures features_;
 };
 
@@ -153,6 +150,7 @@ public:
         reference_->detectAndCompute(work, cv::noArray(), keypoints, descriptors);
         const int t = static_cast<int>(sizes_.size());
         sizes_.push_back(work.size());
+        if (descriptors.empty()) return;  // a picture without features: never found
         for (const auto& kp : keypoints) {
             points_.push_back(kp.pt);
             owner_.push_back(t);

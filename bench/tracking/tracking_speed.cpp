@@ -1,4 +1,6 @@
-// Time per frame of camera tracking: 12 targets, 640x480, one thread and all cores.
+// Time per frame of camera tracking at 640x480: 12 and 50 targets on one thread (processor
+// time of that thread, so other work on a shared machine does not count), 12 on all cores
+// (wall time).
 //   bench_tracking_speed
 // Detection frames describe the frame and match it against every target; followed frames
 // run optical flow and a homography refit only.
@@ -28,16 +30,22 @@ double percentile(std::vector<double> v, double p) {
 }
 
 Timing measure(const std::vector<cv::Mat>& targets, const std::vector<cv::Mat>& moving,
-               const std::vector<cv::Mat>& empty) {
+               const std::vector<cv::Mat>& empty, bool processorTime) {
     TargetTracker tracker;
     for (std::size_t i = 0; i < targets.size(); ++i) tracker.addTarget("t" + std::to_string(i), targets[i]);
     Timing timing;
     std::vector<TargetObservation> changes;
     double seconds = 0;
+    const auto now = [&] {
+        return processorTime
+                   ? threadMilliseconds()
+                   : std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch())
+                         .count();
+    };
     auto timed = [&](const cv::Mat& frame) {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = now();
         tracker.process(frame, seconds += 1.0 / 30, changes);
-        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        return now() - start;
     };
     for (const cv::Mat& frame : moving) {
         const double ms = timed(frame);
@@ -72,22 +80,36 @@ int main() {
         empty.push_back(degrade(backgroundFrame(backgrounds[static_cast<std::size_t>(i) % backgrounds.size()], rng),
                                 {0, 2, 90, 0}, rng));
 
+    // Fifty targets: the twelve and pieces of the background photographs.
+    std::vector<cv::Mat> fifty = targets;
+    for (std::size_t i = 0; fifty.size() < 50; ++i) {
+        const cv::Mat& photo = backgrounds[i % backgrounds.size()];
+        const int part = static_cast<int>(i / backgrounds.size());
+        fifty.push_back(photo(cv::Rect(part * photo.cols / 2, 0, photo.cols / 2, photo.rows)).clone());
+    }
+
     const int cores = static_cast<int>(std::thread::hardware_concurrency());
-    std::printf("camera tracking speed, %zu targets, %dx%d\n\n", targets.size(), kFrame.width, kFrame.height);
-    std::printf("| threads | frame                         | frames | median ms | p90 ms | goal (median) |\n");
-    std::printf("|---------|-------------------------------|--------|-----------|--------|---------------|\n");
-    for (const int threads : {1, cores}) {
-        cv::setNumThreads(threads);
-        measure(targets, {moving.begin(), moving.begin() + 20}, {empty.begin(), empty.begin() + 5});  // warm up
-        const Timing t = measure(targets, moving, empty);
-        const char* detectionGoal = threads == 1 ? "<= 15 ms" : "<= 8 ms";
-        std::printf("| %7d | %-29s | %6zu | %9.2f | %6.2f | %-13s |\n", threads, "detection, target in view",
-                    t.detection.size(), percentile(t.detection, 0.5), percentile(t.detection, 0.9), detectionGoal);
-        std::printf("| %7d | %-29s | %6zu | %9.2f | %6.2f | %-13s |\n", threads, "detection, no target in view",
-                    t.empty.size(), percentile(t.empty, 0.5), percentile(t.empty, 0.9), detectionGoal);
-        std::printf("| %7d | %-29s | %6zu | %9.2f | %6.2f | %-13s |\n", threads, "followed (flow + refit)",
-                    t.followed.size(), percentile(t.followed, 0.5), percentile(t.followed, 0.9),
-                    threads == 1 ? "<= 3 ms" : "");
+    std::printf("camera tracking speed, %dx%d; one thread: processor time, all cores: wall time\n\n", kFrame.width,
+                kFrame.height);
+    std::printf("| threads | targets | frame                         | frames | median ms | p90 ms | goal (p90) |\n");
+    std::printf("|---------|---------|-------------------------------|--------|-----------|--------|------------|\n");
+    struct Setup {
+        int threads;
+        const std::vector<cv::Mat>& targets;
+    };
+    for (const Setup& s : {Setup{1, targets}, Setup{1, fifty}, Setup{cores, targets}}) {
+        cv::setNumThreads(s.threads);
+        const bool one = s.threads == 1;
+        measure(s.targets, {moving.begin(), moving.begin() + 20}, {empty.begin(), empty.begin() + 5}, one);  // warm up
+        const Timing t = measure(s.targets, moving, empty, one);
+        const char* detectionGoal = one ? "<= 15 ms" : "";
+        const auto row = [&](const char* what, const std::vector<double>& ms, const char* goal) {
+            std::printf("| %7d | %7zu | %-29s | %6zu | %9.2f | %6.2f | %-10s |\n", s.threads, s.targets.size(), what,
+                        ms.size(), percentile(ms, 0.5), percentile(ms, 0.9), goal);
+        };
+        row("detection, target in view", t.detection, detectionGoal);
+        row("detection, no target in view", t.empty, detectionGoal);
+        row("followed (flow + refine)", t.followed, one ? "<= 3 ms" : "");
     }
     return 0;
 }

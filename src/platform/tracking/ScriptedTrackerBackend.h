@@ -21,6 +21,7 @@ public:
 
     std::vector<std::string> setTargets(const std::vector<const ImageTarget*>& targets) override;
     void poll(std::vector<TargetObservation>& observations) override;
+    std::vector<std::string> notices() override { return {}; }
 
 private:
     std::vector<std::string> targetNames_;

@@ -27,6 +27,9 @@ public:
     virtual std::vector<std::string> setTargets(const std::vector<const ImageTarget*>& targets) = 0;
     // Appends what changed since the last poll (status or pose) for each target.
     virtual void poll(std::vector<TargetObservation>& observations) = 0;
+    // Lines for the log that came up since the last call, such as a target that, once its
+    // picture has been rated, will not be found reliably.
+    virtual std::vector<std::string> notices() = 0;
 };
 
 class Tracker {

@@ -4,10 +4,12 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <utility>
 
 #include <opencv2/imgproc.hpp>
 
 #include "platform/core/Error.h"
+#include "platform/tracking/camera/TargetScore.h"
 #include "platform/video/FfmpegDecoder.h"
 
 namespace velmora {
@@ -96,6 +98,11 @@ void CameraTrackerBackend::poll(std::vector<TargetObservation>& observations) {
     if (!failure.empty()) throw Error(failure);
 }
 
+std::vector<std::string> CameraTrackerBackend::notices() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(notices_, {});
+}
+
 void CameraTrackerBackend::queue(std::vector<TargetObservation>& changes) {
     std::lock_guard lock(mutex_);
     for (auto& c : changes) {
@@ -131,9 +138,17 @@ void CameraTrackerBackend::play() {
     long index = 0;
     const auto started = std::chrono::steady_clock::now();
     while (!stop_) {
+        std::unique_ptr<TargetTracker> fresh;
         {
             std::lock_guard lock(mutex_);
-            if (pendingTracker_) tracker = std::move(pendingTracker_);
+            fresh = std::move(pendingTracker_);
+        }
+        if (fresh) {
+            // Rating takes a while: here it holds up the first frames, not the app.
+            std::vector<std::string> weak = unreliableTargets(fresh->recognizer());
+            tracker = std::move(fresh);
+            std::lock_guard lock(mutex_);
+            for (auto& line : weak) notices_.push_back(std::move(line));
         }
         if (!next) {
             if (!c.file) throw Error("it stopped giving frames");

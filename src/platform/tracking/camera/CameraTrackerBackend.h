@@ -2,7 +2,8 @@
 // The tracker backend that looks through a real camera (V4L2 device N) or plays a video
 // file. One worker thread grabs each frame, recognises and follows the targets, and queues
 // what changed; poll() hands that queue to the main thread in order, so no status change
-// is lost between two frames of the app. The newest camera picture is kept for the window
+// is lost between two frames of the app. New targets are rated on the worker before it
+// follows them, and poorly rated ones reported through notices(). The newest camera picture is kept for the window
 // as the AR background and published on the main thread in poll().
 #include <atomic>
 #include <deque>
@@ -39,6 +40,8 @@ public:
     std::vector<std::string> setTargets(const std::vector<const ImageTarget*>& targets) override;
     // Hands over queued changes; rethrows, once, a failure of the worker (a camera unplugged).
     void poll(std::vector<TargetObservation>& observations) override;
+    // A line for each target that will not be found reliably, once the worker has rated them.
+    std::vector<std::string> notices() override;
 
     // The newest camera picture, updated by poll().
     [[nodiscard]] const TexturePtr& background() const { return background_; }
@@ -61,6 +64,7 @@ private:
     std::mutex mutex_;
     std::unique_ptr<TargetTracker> pendingTracker_;  // new targets for the worker
     std::deque<TargetObservation> changes_;
+    std::vector<std::string> notices_;
     Pixels frame_;
     bool newFrame_ = false;
     std::string failure_;

@@ -83,10 +83,9 @@ void HammingIndex::add(const cv::Mat& descriptors, int target, const std::vector
         feature_.push_back(r);
         point_.push_back(points[static_cast<std::size_t>(r)]);
     }
-    rebuild();
 }
 
-void HammingIndex::rebuild() {
+void HammingIndex::build() {
     int keyBits = kMinKeyBits;
     while (keyBits < kMaxKeyBits && (static_cast<std::size_t>(kRowsPerKey) << keyBits) < rows_.size()) ++keyBits;
     // A fixed seed: the same targets give the same index, run after run.

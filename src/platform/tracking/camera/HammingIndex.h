@@ -26,8 +26,9 @@ struct FeatureMatch {
 class HammingIndex {
 public:
     // Appends the rows of `descriptors` (CV_8U, 32 bytes a row) as features of `target`, at
-    // `points` in the target's picture.
+    // `points` in the target's picture. They are searched once build() has run.
     void add(const cv::Mat& descriptors, int target, const std::vector<cv::Point2f>& points);
+    void build();
     [[nodiscard]] std::size_t size() const { return rows_.size(); }
 
     // Matches each query row whose best distance is at most `maxDistance` and below
@@ -48,7 +49,6 @@ private:
         int second = 1 << 30;
         int index = -1;
     };
-    void rebuild();
     [[nodiscard]] Nearest search(const Row& query) const;
     [[nodiscard]] bool samePoint(int a, int b) const;
 

@@ -228,13 +228,33 @@ TargetRecognizer::TargetRecognizer(RecognizerOptions options)
       frameOrb_(cv::ORB::create(options.frameFeatures, static_cast<float>(kScale), kLevels, kPatchRadius, 0, 2,
                                 cv::ORB::HARRIS_SCORE, kPatchSize, kFastThreshold)) {}
 
-int TargetRecognizer::addFile(const std::string& name, const std::string& path) {
-    const cv::Mat gray = readGrayPicture(path);
+cv::Mat readReferencePicture(const std::string& name, const std::string& path) {
+    cv::Mat gray = readGrayPicture(path);
     if (gray.empty()) throw Error("cannot read the reference picture of target " + name + ": " + path);
-    return add(name, gray);
+    return gray;
+}
+
+int TargetRecognizer::addFile(const std::string& name, const std::string& path) {
+    return add(name, readReferencePicture(name, path));
 }
 
 int TargetRecognizer::add(const std::string& name, const cv::Mat& gray) {
+    std::vector<DescribedTarget> one;
+    one.push_back(describeTarget(name, gray));
+    return insert(std::move(one));
+}
+
+int TargetRecognizer::insert(std::vector<DescribedTarget> described) {
+    const int first = static_cast<int>(targets_.size());
+    for (DescribedTarget& d : described) {
+        index_.add(d.descriptors, static_cast<int>(targets_.size()), d.picture.points);
+        targets_.push_back(std::move(d.picture));
+    }
+    index_.build();
+    return first;
+}
+
+DescribedTarget TargetRecognizer::describeTarget(const std::string& name, const cv::Mat& gray) const {
     ReferencePicture ref;
     ref.name = name;
     ref.scale = static_cast<double>(options_.referenceSide) / std::max(gray.cols, gray.rows);
@@ -261,10 +281,8 @@ int TargetRecognizer::add(const std::string& name, const cv::Mat& gray) {
     }
     ref.thumbnail = thumbnailOf(work, thumbnailSize(work.size()));
     ref.refiner = PoseRefiner(work);
-    const int id = static_cast<int>(targets_.size());
-    index_.add(descriptors, id, ref.points);
-    targets_.push_back(std::move(ref));
-    return id;
+    ref.picture = work;
+    return {std::move(ref), descriptors};
 }
 
 cv::Matx23d TargetRecognizer::describeView(const cv::Mat& work, const SimulatedView& view,

@@ -52,6 +52,7 @@ struct ReferencePicture {
     std::vector<cv::Point2f> points;  // feature positions, working pixels
     std::vector<float> angles;        // feature orientations in their view, degrees
     std::vector<int> views;           // which of simulatedViews() each feature was seen in
+    cv::Mat picture;                  // CV_8U, at the working size
     cv::Mat thumbnail;                // CV_32F, slightly blurred
     PoseRefiner refiner;
     [[nodiscard]] Quad outline() const;
@@ -71,10 +72,21 @@ struct FrameFeatures {
     std::vector<FeatureMatch> matches;
 };
 
+// A picture described for recognition but not yet searchable. Describing is the heavy part
+// of adding a target, and several pictures may be described at once.
+struct DescribedTarget {
+    ReferencePicture picture;
+    cv::Mat descriptors;
+};
+
 class TargetRecognizer {
 public:
     explicit TargetRecognizer(RecognizerOptions options = {});
 
+    // Throws Error when the picture has too few features to find.
+    [[nodiscard]] DescribedTarget describeTarget(const std::string& name, const cv::Mat& gray) const;
+    // Makes the described targets searchable, in their order; returns the first one's index.
+    int insert(std::vector<DescribedTarget> described);
     // Adds a target from a grey picture; throws Error when it has too few features to find.
     int add(const std::string& name, const cv::Mat& gray);
     // Adds a target from a picture file; throws Error naming the file when it cannot be read.
@@ -109,6 +121,9 @@ private:
     std::vector<ReferencePicture> targets_;
     HammingIndex index_;
 };
+
+// The grey picture of target `name` at `path`; throws Error naming both when it cannot be read.
+cv::Mat readReferencePicture(const std::string& name, const std::string& path);
 
 // Convex, not mirrored, not degenerate, and not vanishingly small in a frame of `frame`.
 bool plausibleQuad(const Quad& quad, cv::Size frame);

@@ -8,6 +8,8 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/video/tracking.hpp>
 
+#include "platform/core/Error.h"
+
 namespace velmora {
 
 namespace {
@@ -71,20 +73,35 @@ TargetTracker::TargetTracker(TrackerOptions options) : options_(options), recogn
 
 std::vector<std::string> TargetTracker::setTargets(const std::vector<TargetSpec>& targets) {
     TargetRecognizer fresh(options_.recognizer);
+    // Pictures are read and described side by side; what failed is said in the targets' order.
+    std::vector<std::optional<DescribedTarget>> described(targets.size());
+    std::vector<std::string> failed(targets.size());
+    cv::parallel_for_(cv::Range(0, static_cast<int>(targets.size())), [&](const cv::Range& range) {
+        for (int i = range.start; i < range.end; ++i) {
+            const TargetSpec& target = targets[static_cast<std::size_t>(i)];
+            try {
+                described[static_cast<std::size_t>(i)] =
+                    fresh.describeTarget(target.name, readReferencePicture(target.name, target.picture));
+            } catch (const Error& e) {
+                failed[static_cast<std::size_t>(i)] = e.what();
+            }
+        }
+    });
+    std::vector<DescribedTarget> kept;
     std::vector<Track> tracks;
-    std::vector<std::string> leftOut;
-    for (const TargetSpec& target : targets) {
-        try {
-            fresh.addFile(target.name, target.picture);
-        } catch (const Error& e) {
-            leftOut.push_back(std::string(e.what()) + "; it is left out of image tracking");
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        if (!described[i]) {
+            lines.push_back(failed[i] + "; it is left out of image tracking");
             continue;
         }
-        tracks.emplace_back().widthMetres = target.widthMetres;
+        kept.push_back(std::move(*described[i]));
+        tracks.emplace_back().widthMetres = targets[i].widthMetres;
     }
+    fresh.insert(std::move(kept));
     recognizer_ = std::move(fresh);
     tracks_ = std::move(tracks);
-    return leftOut;
+    return lines;
 }
 
 void TargetTracker::addTarget(const std::string& name, const cv::Mat& gray, double widthMetres) {
