@@ -102,6 +102,19 @@ void LoadSceneFromJson(benchmark::State& state) {
 }
 BENCHMARK(LoadSceneFromJson)->Unit(benchmark::kMillisecond);
 
+// What a live reload does with the 1,000-object scene: build it afresh, put it in place of
+// the running one (which ends) and run the new one's first frame.
+void ReloadLiveScene(benchmark::State& state) {
+    World world;
+    world.engine.scenes().install(world.load());
+    world.engine.step(1.0 / 60);
+    for (auto _ : state) {
+        world.engine.scenes().install(world.load());
+        world.engine.step(1.0 / 60);
+    }
+}
+BENCHMARK(ReloadLiveScene)->Unit(benchmark::kMillisecond);
+
 void LoadManyRootObjects(benchmark::State& state) {
     World world;
     std::string text = R"({"scene": "Flat", "objects": [)";

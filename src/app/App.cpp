@@ -48,11 +48,7 @@ App::App(const AppOptions& options, Mode mode, const Observers& observers)
       dataDir_(absolute(options.dataDir.empty() ? defaultDataDir() : options.dataDir)),
       registry_(makeRegistry(options)),
       schema_(makeSchema()),
-      settings_(
-          Settings::loadFiles(schema_,
-                              {options.settingsFile.empty() ? dataDir_ + "/config/settings.toml" : options.settingsFile,
-                               options.contentFile.empty() ? agencyContentFile(dataDir_) : options.contentFile},
-                              options.overrides, dataDir_)),
+      settings_(readSettings()),
       pictures_(pictureBudgetBytes(settings_)),
       assets_(dataDir_, decodeImageFile, &pictures_) {
     if (observers.log) engine_.log().addSink(observers.log);
@@ -65,6 +61,13 @@ App::App(const AppOptions& options, Mode mode, const Observers& observers)
     engine_.services().provide<Settings>(settings_);
     platform_ = std::make_unique<Platform>(*this, mode, observers);
 }
+
+std::vector<std::string> App::settingsFiles() const {
+    return {options_.settingsFile.empty() ? dataDir_ + "/config/settings.toml" : options_.settingsFile,
+            options_.contentFile.empty() ? agencyContentFile(dataDir_) : options_.contentFile};
+}
+
+Settings App::readSettings() const { return Settings::loadFiles(schema_, settingsFiles(), options_.overrides, dataDir_); }
 
 App::~App() {
     // Scenes end before the backends their components use.

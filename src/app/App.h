@@ -49,6 +49,12 @@ public:
     [[nodiscard]] Engine& engine() { return engine_; }
     [[nodiscard]] const ComponentRegistry& registry() const { return registry_; }
     [[nodiscard]] const Settings& settings() const { return settings_; }
+    // The settings and content files read afresh (an Error when they are wrong), and put in
+    // place of the current ones where every component already looks.
+    [[nodiscard]] Settings readSettings() const;
+    void replaceSettings(Settings settings) { settings_ = std::move(settings); }
+    // The files `readSettings` reads.
+    [[nodiscard]] std::vector<std::string> settingsFiles() const;
     [[nodiscard]] Assets& assets() { return assets_; }
     // What the scenes' pictures and the downloaded ones may hold together once decoded.
     [[nodiscard]] PictureBudget& pictureBudget() { return pictures_; }

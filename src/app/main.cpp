@@ -7,6 +7,7 @@
 
 #include "app/App.h"
 #include "app/Check.h"
+#include "app/LiveReload.h"
 #include "app/Modules.h"
 #include "app/Platform.h"
 #include "app/Runner.h"
@@ -31,7 +32,7 @@ int runHeadless(const AppOptions& options, const std::string& scenario, const Ru
 }
 
 // The app in a window, on the real clock, starting at the menu.
-int runWindowed(const AppOptions& options) {
+int runWindowed(const AppOptions& options, bool watch) {
     Observers observers;
     observers.log = [](std::string_view line) { std::cerr << line << '\n'; };
     App app(options, App::Mode::Window, observers);
@@ -45,7 +46,9 @@ int runWindowed(const AppOptions& options) {
     };
     const auto window = Window::open(windowOptions);
     app.engine().scenes().load("Menu");
-    return runWindow(app.engine(), *window);
+    if (!watch) return runWindow(app.engine(), *window);
+    LiveReload reload(app);
+    return runWindow(app.engine(), *window, [&reload] { reload.poll(); });
 }
 
 }  // namespace
@@ -63,6 +66,11 @@ int main(int argc, char** argv) {
     cli.add_option("--camera-file", options.cameraFile, "Track the printed targets in this video file instead")
         ->check(CLI::ExistingFile)
         ->excludes(camera);
+
+    bool watch = false;
+    cli.add_flag("--watch", watch,
+                 "Reload the current scene when a scene, template, setting or content file changes; a failed "
+                 "reload keeps the running scene and shows why");
 
     auto* run = cli.add_subcommand("run", "Run a scenario headless on the fixed clock and print its transcript");
     std::string scenario;
@@ -94,7 +102,7 @@ int main(int argc, char** argv) {
             std::cout << sceneSchema(registry);
             return 0;
         }
-        return runWindowed(options);
+        return runWindowed(options, watch);
     } catch (const std::exception& e) {
         std::cerr << "velmora: " << e.what() << '\n';
         return 2;

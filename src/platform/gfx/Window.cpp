@@ -227,10 +227,11 @@ void Window::draw(Engine& engine) {
     context_->swap();
 }
 
-int runWindow(Engine& engine, Window& window) {
+int runWindow(Engine& engine, Window& window, const std::function<void()>& eachFrame) {
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
     while (window.pumpEvents(engine)) {
+        if (eachFrame) eachFrame();
         const auto now = Clock::now();
         const double seconds = std::chrono::duration<double>(now - last).count();
         last = now;

@@ -88,6 +88,7 @@ private:
 };
 
 // Runs the window on the real-time clock until the visitor quits; returns the exit code.
-int runWindow(Engine& engine, Window& window);
+// `eachFrame`, when set, runs ahead of each frame (live reload).
+int runWindow(Engine& engine, Window& window, const std::function<void()>& eachFrame = {});
 
 }  // namespace velmora
