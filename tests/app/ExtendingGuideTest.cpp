@@ -1,0 +1,115 @@
+// docs/extending.md's printed-target example, followed word for word on a copy of the data
+// folder: the picture, the scene entry, its include, its title and a camera video, then
+// `velmora check` and the app finding the new target in that video.
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "app/Check.h"
+#include "config/AgencyContent.h"
+#include "platform/core/SceneManager.h"
+
+using namespace velmora;
+using ::testing::Contains;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Block {
+    std::string file;  // where the block goes, when the marker names a file
+    std::string text;
+};
+
+// The fenced blocks that follow each "<!-- test: NAME [FILE] -->" line, by name.
+std::map<std::string, Block> guideBlocks() {
+    std::ifstream in(VELMORA_SOURCE_DIR "/docs/extending.md");
+    std::map<std::string, Block> blocks;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.starts_with("<!-- test: ")) continue;
+        std::istringstream marker(line.substr(11));
+        std::string name;
+        Block block;
+        marker >> name >> block.file;
+        if (block.file == "-->") block.file.clear();
+        std::getline(in, line);  // the opening fence
+        while (std::getline(in, line) && !line.starts_with("```")) block.text += line + "\n";
+        blocks[name] = block;
+    }
+    return blocks;
+}
+
+std::string readAll(const fs::path& file) {
+    std::ifstream in(file);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void run(const fs::path& dir, const std::string& script) {
+    const std::string command = "cd '" + dir.string() + "' && " + script;
+    ASSERT_EQ(std::system(command.c_str()), 0) << script;
+}
+
+class ExtendingGuide : public ::testing::Test {
+protected:
+    fs::path data = fs::temp_directory_path() / ("velmora-guide-" + std::to_string(::getpid()));
+
+    ExtendingGuide() {
+        fs::remove_all(data);
+        fs::create_directories(data);
+        for (const char* folder : {"scenes", "config", "content"}) {
+            fs::copy(fs::path(VELMORA_SOURCE_DIR) / folder, data / folder, fs::copy_options::recursive);
+        }
+    }
+    ~ExtendingGuide() override { fs::remove_all(data); }
+};
+
+TEST_F(ExtendingGuide, ATargetAddedByDataAloneIsFoundInACameraVideo) {
+    auto blocks = guideBlocks();
+    for (const char* name : {"picture", "scene", "include", "title", "video"}) {
+        ASSERT_TRUE(blocks.contains(name)) << "the guide lost its " << name << " block";
+    }
+    run(data, blocks["picture"].text);
+    std::ofstream(data / blocks["scene"].file) << blocks["scene"].text;
+    std::string ar = readAll(data / "scenes/AR.json");
+    const auto returnLine = ar.find("    {\"include\": \"ar/return.json\"}");
+    ASSERT_NE(returnLine, std::string::npos);
+    ar.insert(returnLine, blocks["include"].text);
+    std::ofstream(data / "scenes/AR.json") << ar;
+    std::ofstream(data / "content/agency.toml", std::ios::app) << "\n" << blocks["title"].text;
+    run(data, blocks["video"].text);
+
+    AppOptions options;
+    options.dataDir = data.string();
+    std::ostringstream problems;
+    ASSERT_EQ(checkContent(options, problems), 0) << problems.str();
+
+    std::vector<std::string> log, stats;
+    Observers observers;
+    observers.log = [&log](std::string_view line) { log.emplace_back(line); };
+    observers.statRecorded = [&stats](const std::string& event) { stats.push_back(event); };
+    options.cameraFile = (data / "sticker.mp4").string();
+    App app(options, App::Mode::Headless, observers);
+    EXPECT_EQ(targetTitle(app.settings(), "Sticker_Box"), "The box sticker");
+    app.engine().scenes().load("AR");
+    // The camera plays the two-second video at its own pace: wait for its frames.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto found = [&] { return std::find(log.begin(), log.end(), "Trackable Sticker_Box found") != log.end(); };
+    while (!found() && std::chrono::steady_clock::now() < deadline) {
+        app.engine().step(1.0 / 60);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(found());
+    EXPECT_THAT(stats, Contains("Sticker_Box Loaded"));
+}
+
+}  // namespace
