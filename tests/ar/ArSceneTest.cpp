@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <sstream>
 
 #include "fixtures/HeadlessApp.h"
@@ -79,4 +81,40 @@ get Brochure_Brisko/ModelHolder activeSelf
     EXPECT_THAT(lines, Contains("log: Trackable Flyer_None found"));
     EXPECT_THAT(lines, Not(Contains("stat: Flyer_None Loaded")));
     EXPECT_THAT(lines, Not(Contains(::testing::HasSubstr("lost"))));
+}
+
+namespace {
+
+velmora::Vec3 parsePosition(const std::string& line) {
+    velmora::Vec3 v;
+    EXPECT_EQ(std::sscanf(line.c_str(), "value: %f,%f,%f", &v.x, &v.y, &v.z), 3) << line;
+    return v;
+}
+
+}  // namespace
+
+// The burst reads at the coaster's own size: the pieces are thrown up and apart, fall back
+// onto the print's table under gravity and lie there, a few centimetres out, until hidden.
+TEST_F(ArScene, TheCoasterPiecesFlyApartAndLandOnThePrintBeforeTheyAreHidden) {
+    std::string scenario = "frames 1\ntrack Coaster 3\n";
+    for (const char* wait : {"seconds 6.1\n", "seconds 2.5\n"}) {
+        scenario += wait;
+        for (const char* q : {"Q1", "Q2", "Q3", "Q4"})
+            scenario += std::string("get Coaster/ModelHolder/CoasterParts/") + q + " position\n";
+    }
+    const auto lines = run(scenario);
+    ASSERT_GE(lines.size(), 8u);
+    const std::vector<velmora::Vec3> rest{
+        {0.125f, 0.067f, 0.131f}, {0.125f, 0.091f, 0.125f}, {0.125f, 0.091f, 0.125f}, {0.125f, 0.067f, 0.125f}};
+    for (std::size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE("Q" + std::to_string(i + 1));
+        const velmora::Vec3 flying = parsePosition(lines[lines.size() - 8 + i]);
+        const velmora::Vec3 landed = parsePosition(lines[lines.size() - 4 + i]);
+        EXPECT_GT(flying.y, rest[i].y + 0.005f);  // thrown up
+        const float out = std::hypot(landed.x - rest[i].x, landed.z - rest[i].z);
+        EXPECT_GT(out, 0.04f);       // apart
+        EXPECT_LT(out, 0.2f);        // and still by the print, in units where the coaster is 0.25 across
+        EXPECT_GT(landed.y, 0.04f);  // on the table, not through it
+        EXPECT_LT(landed.y, 0.12f);
+    }
 }

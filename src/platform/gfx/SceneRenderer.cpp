@@ -758,7 +758,7 @@ struct SceneRenderer::Impl {
         const float printHeight = target.width * printAspect(target.image);
         const float tilt = std::cos(kTableTiltDegrees * 3.14159265f / 180.0f);
         const float distance =
-            std::max(target.width / (0.8f * 2 * halfHeight * aspect), printHeight * tilt / (0.7f * 2 * halfHeight));
+            std::max(target.width / (0.7f * 2 * halfHeight * aspect), printHeight * tilt / (0.58f * 2 * halfHeight));
         TargetPose pose;
         pose.position = {0, 0, -distance};
         pose.rotation = Quat::axisAngle({1, 0, 0}, kTableTiltDegrees);
