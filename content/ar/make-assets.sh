@@ -77,12 +77,10 @@ done
 website=$(content links.company_website)
 address=$(content agency.address_short)
 
-# The link buttons' shapes, white to take their colour from the scene: a card's buttons
-# (28x22 canvas units) and a brochure's (104x30), at four pixels a unit.
+# The card's link buttons' shape, white to take its colour from the scene (28x22 canvas
+# units, at four pixels a unit). The brochures' buttons round their own corners.
 ff -f lavfi -i "color=c=white:size=112x88,format=rgba" -vf "geq=r=255:g=255:b=255:a='$(rounded 20)'" \
     -frames:v 1 button_card.png
-ff -f lavfi -i "color=c=white:size=416x120,format=rgba" -vf "geq=r=255:g=255:b=255:a='$(rounded 20)'" \
-    -frames:v 1 button_brochure.png
 
 # Main textures a find gives the video surface until the first video frame arrives.
 ff -f lavfi -i "color=c=black:size=16x16" -frames:v 1 video_black.png

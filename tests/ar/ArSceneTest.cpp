@@ -77,7 +77,7 @@ frames 1
 get Brochure_Brisko/ModelHolder activeSelf
 )");
     EXPECT_THAT(lines, IsSupersetOf({"value: false", "stat: Brochure_Brisko Loaded", "value: true",
-                                     "value: content/video/ramp.mp4", "value: false"}));
+                                     "value: content/video/brisko.mp4", "value: false"}));
     EXPECT_THAT(lines, Contains("log: Trackable Flyer_None found"));
     EXPECT_THAT(lines, Not(Contains("stat: Flyer_None Loaded")));
     EXPECT_THAT(lines, Not(Contains(::testing::HasSubstr("lost"))));
