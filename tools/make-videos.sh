@@ -20,6 +20,9 @@ drawtext=fontfile=$bold:fontsize=38:fontcolor=0xF7F3EC:x='min(30,-260+t*260)':y=
 drawtext=fontfile=$book:fontsize=18:fontcolor=0xF2B84B:alpha='clip(t-1.4,0,1)':x=32:y=116:text='Quellon FC · new kit'" \
     $enc "$out/matchday.mp4"
 
+# Test pattern: the standard moving test source, 3 s at 30 fps. The player's tests read it.
+ffmpeg -f lavfi -i "testsrc=size=320x240:rate=30:duration=3" $enc -tune stillimage "$out/testsrc.mp4"
+
 # Frame ramp: frame n is one flat colour, red = 8n, green = 255 - 8n, blue = 128, so a
 # decoded pixel tells which frame it came from. 30 frames at 30 fps, 64x48. The decoder's
 # tests read it.
