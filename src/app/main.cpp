@@ -32,7 +32,7 @@ int runHeadless(const AppOptions& options, const std::string& scenario, const Ru
 }
 
 // The app in a window, on the real clock, starting at the menu.
-int runWindowed(const AppOptions& options, bool watch) {
+int runWindowed(const AppOptions& options, bool watch, WindowLoopOptions loop) {
     Observers observers;
     observers.log = [](std::string_view line) { std::cerr << line << '\n'; };
     App app(options, App::Mode::Window, observers);
@@ -46,9 +46,10 @@ int runWindowed(const AppOptions& options, bool watch) {
     };
     const auto window = Window::open(windowOptions);
     app.engine().scenes().load("Menu");
-    if (!watch) return runWindow(app.engine(), *window);
+    if (!watch) return runWindow(app.engine(), *window, loop);
     LiveReload reload(app);
-    return runWindow(app.engine(), *window, [&reload] { reload.poll(); });
+    loop.eachFrame = [&reload] { reload.poll(); };
+    return runWindow(app.engine(), *window, loop);
 }
 
 }  // namespace
@@ -71,6 +72,9 @@ int main(int argc, char** argv) {
     cli.add_flag("--watch", watch,
                  "Reload the current scene when a scene, template, setting or content file changes; a failed "
                  "reload keeps the running scene and shows why");
+    WindowLoopOptions loop;
+    cli.add_option("--frame-stats", loop.frameStatsFile,
+                   "In the window: write each frame's duration and where its time went to this file (CSV)");
 
     auto* run = cli.add_subcommand("run", "Run a scenario headless on the fixed clock and print its transcript");
     std::string scenario;
@@ -86,8 +90,9 @@ int main(int argc, char** argv) {
     std::vector<std::string> images;
     score->add_option("IMAGE", images, "Picture files")->required()->check(CLI::ExistingFile);
 
-    auto* check = cli.add_subcommand("check", "Load every scene, template, setting and asset of the data folder and "
-                                              "print each problem; exit 1 when there is one");
+    auto* check = cli.add_subcommand("check",
+                                     "Load every scene, template, setting and asset of the data folder and "
+                                     "print each problem; exit 1 when there is one");
     check->add_option("DATA", options.dataDir, "Data folder (default: the one given by --data)");
     auto* schema = cli.add_subcommand("schema", "Print the JSON Schema of scene files, from the component registry");
 
@@ -102,7 +107,7 @@ int main(int argc, char** argv) {
             std::cout << sceneSchema(registry);
             return 0;
         }
-        return runWindowed(options, watch);
+        return runWindowed(options, watch, loop);
     } catch (const std::exception& e) {
         std::cerr << "velmora: " << e.what() << '\n';
         return 2;

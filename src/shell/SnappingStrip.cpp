@@ -62,6 +62,8 @@ void SnappingStrip::LerpToBttn(float position) {
     const float x = strip.anchoredPosition.x;
     // A whole step lands exactly, whatever the rounding of the gap.
     strip.anchoredPosition.x = t >= 1.0f ? position : x + (position - x) * t;
+    // Still gliding by more than a hundredth of a unit: the window keeps drawing.
+    if (std::abs(strip.anchoredPosition.x - x) > 0.01f) engine().markActive();
     afterGlideStep();
 }
 

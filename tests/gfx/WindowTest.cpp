@@ -321,3 +321,56 @@ TEST(WindowSmoke, DrawsTheSamePixelsInAnX11Window) {
     SDL_PushEvent(&quit);
     EXPECT_FALSE(window->pumpEvents(engine));
 }
+
+// A still scene is not drawn again: the window draws for input, for what the engine did
+// (a sequence's step, a component saying it moved), for a moment after the last change,
+// and never while hidden.
+TEST(WindowIdle, DrawsOnlyWhenSomethingChanged) {
+    Engine engine;
+    SceneFiles files;
+    WindowOptions options;
+    options.renderer.dataDir = kGfxDir;
+    const auto window = Window::open(options);
+    Scene& scene = files.load(engine, "Demo");
+    auto frame = [&](double seconds = 1.0 / 60) {
+        engine.step(seconds);
+        const bool wanted = window->wantsDrawing(engine);
+        if (wanted) window->draw(engine);
+        return wanted;
+    };
+    auto settle = [&] {
+        for (int i = 0; i < 8; ++i) frame(0.1);  // past the moment after a change
+    };
+    EXPECT_TRUE(frame());
+    settle();
+    EXPECT_FALSE(frame());
+
+    engine.markActive();
+    EXPECT_TRUE(frame());
+    settle();
+    EXPECT_FALSE(frame());
+
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    window->handle(motion, engine);
+    EXPECT_TRUE(frame());
+    settle();
+
+    struct Waiter : Component {
+        Sequence later() {
+            co_await nextFrame();
+            co_await nextFrame();
+        }
+    };
+    auto& waiter = scene.roots()[0]->addComponent<Waiter>();
+    waiter.startSequence(waiter.later(), "later");
+    EXPECT_EQ(engine.secondsUntilDue(), 0);
+    EXPECT_TRUE(frame());
+    settle();
+    EXPECT_FALSE(frame());
+    EXPECT_GT(engine.secondsUntilDue(), 100);
+
+    SDL_HideWindow(window->context().window());
+    engine.markActive();
+    EXPECT_FALSE(frame());
+}

@@ -146,6 +146,7 @@ void BakedClip::goTo(int frame, bool play) {
 
 void BakedClip::onFrame() {
     if (!playing_ || engine().frame() == jumpFrame_) return;
+    engine().markActive();
     const double period = 1.0 / clip->fps;
     elapsed_ += engine().deltaTime();
     int next = frame_;

@@ -1,6 +1,7 @@
 #include "platform/core/Engine.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "platform/core/SceneManager.h"
 #include "platform/core/SceneObject.h"
@@ -21,22 +22,56 @@ void Engine::addFrameService(Phase phase, std::function<void()> service) {
 }
 
 void Engine::step(double seconds) {
+    using Clock = std::chrono::steady_clock;
+    auto mark = Clock::now();
+    const auto lap = [&mark] {
+        const auto now = Clock::now();
+        const double elapsed = std::chrono::duration<double>(now - mark).count();
+        mark = now;
+        return elapsed;
+    };
     ++frame_;
     deltaTime_ = seconds;
     time_ += seconds;
     for (auto& service : feedServices_) guard("frame service", service);
     settle();
+    stepTimes_.feed = lap();
     runStartups();
     settle();
+    stepTimes_.startups = lap();
     runFrameSteps();
     settle();
+    stepTimes_.frameSteps = lap();
     resumeDueSequences();
     settle();
+    stepTimes_.sequences = lap();
     for (auto& service : asyncServices_) guard("frame service", service);
     scenes_->completeAsync();
     settle();
     resumeDueSequences(true);
     settle();
+    stepTimes_.async = lap();
+}
+
+double Engine::secondsUntilDue() const {
+    constexpr double kNothing = 1e9;
+    double soonest = kNothing;
+    for (const auto& r : sequences_) {
+        if (r->ended) continue;
+        const Wait& wait = r->sequence.promise().wait;
+        switch (wait.kind) {
+            case Wait::Kind::Frame:
+                return 0;
+            case Wait::Kind::Seconds:
+                soonest = std::min(soonest, std::max(0.0, r->wakeTime - time_));
+                break;
+            case Wait::Kind::Operation:
+                if (wait.operation == nullptr || wait.operation->isDone()) return 0;
+                soonest = std::min(soonest, 1.0 / 60);
+                break;
+        }
+    }
+    return soonest;
 }
 
 void Engine::settle() { scenes_->settle(); }
@@ -63,6 +98,7 @@ void Engine::runStartups() {
         c->startQueued_ = false;
         if (c->destroyed_ || c->started_ || !c->isActiveAndEnabled()) continue;
         c->started_ = true;
+        ++activity_;
         guard(c->typeName() + " start-up", [c] { c->onStart(); });
     }
 }
@@ -111,6 +147,7 @@ SequenceId Engine::startSequence(Component& owner, Sequence sequence, std::strin
 }
 
 bool Engine::advance(Running& r) {
+    ++activity_;
     r.running = true;
     r.sequence.handle().resume();
     r.running = false;

@@ -45,6 +45,22 @@ public:
 
     // Runs one frame of `seconds` frame time.
     void step(double seconds);
+
+    // Where the last step spent its time, in seconds: what a frame record shows.
+    struct StepTimes {
+        double feed = 0, startups = 0, frameSteps = 0, sequences = 0, async = 0;
+    };
+    [[nodiscard]] const StepTimes& lastStepTimes() const { return stepTimes_; }
+
+    // Grows whenever something ran that may change what is drawn: a start-up, a sequence's
+    // step, a scene load, or a component or service that says so (a video frame, a moving
+    // strip, a tracked camera). A window draws again only when it has grown.
+    [[nodiscard]] std::uint64_t activity() const { return activity_; }
+    void markActive() { ++activity_; }
+    // Seconds of frame time until a waiting sequence is due: 0 when one waits for the next
+    // frame or for work already finished, one frame's worth while one waits for work still
+    // under way, and a large number when nothing waits.
+    [[nodiscard]] double secondsUntilDue() const;
     // Carries out work that waits for a safe point (a scene change asked for inside a
     // callback). The frame loop calls it after each phase; hosts call it after input.
     void settle();
@@ -104,6 +120,8 @@ private:
     double time_ = 0;
     double deltaTime_ = 0;
     std::uint64_t frame_ = 0;
+    std::uint64_t activity_ = 0;
+    StepTimes stepTimes_;
     SequenceId nextSequenceId_ = 1;
     std::vector<std::unique_ptr<Running>> sequences_;
     bool sequencesNeedSweep_ = false;

@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 
 #include "platform/core/Engine.h"
+#include "platform/core/Error.h"
 #include "platform/core/SceneManager.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Widgets.h"
@@ -58,6 +61,7 @@ void Window::toggleTarget(Engine& engine, std::size_t index) {
 }
 
 void Window::handle(const SDL_Event& event, Engine& engine) {
+    ++events_;
     if (engine.scenes().loadCount() != knownLoad_) {
         knownLoad_ = engine.scenes().loadCount();
         input_.reset();
@@ -216,7 +220,7 @@ void Window::draw(Engine& engine) {
         DrawState state;
         state.pressed = input_.pressed();
         state.focused = input_.focused();
-        state.caretVisible = std::fmod(engine.time(), 1.0) < 0.5;
+        state.caretVisible = caretShown(engine);
         if (handTracking(engine)) state.targetList = printedPieces(engine.scenes().current(), options_.targetTitle);
         renderer_->draw(engine.scenes().current(), state);
         regionsFresh_ = true;
@@ -225,19 +229,93 @@ void Window::draw(Engine& engine) {
     const auto [w, h] = context_->drawableSize();
     renderer_->present(w, h);
     context_->swap();
+    const bool changed =
+        events_ != drawnEvents_ || engine.activity() != drawnActivity_ || engine.scenes().loadCount() != drawnLoad_;
+    if (changed) changedAt_ = engine.time();
+    drawnEvents_ = events_;
+    drawnActivity_ = engine.activity();
+    drawnLoad_ = engine.scenes().loadCount();
+    drawnCaret_ = caretShown(engine);
 }
 
-int runWindow(Engine& engine, Window& window, const std::function<void()>& eachFrame) {
+bool Window::caretShown(const Engine& engine) const {
+    return input_.focused() != nullptr && std::fmod(engine.time(), 1.0) < 0.5;
+}
+
+double Window::secondsUntilCaretBlinks(const Engine& engine) const {
+    if (input_.focused() == nullptr) return 1e9;
+    return 0.5 - std::fmod(engine.time(), 0.5);
+}
+
+bool Window::shown() const {
+    return (SDL_GetWindowFlags(context_->window()) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0;
+}
+
+bool Window::wantsDrawing(Engine& engine) const {
+    // What a per-frame step moves without saying so settles within this.
+    constexpr double kSettleSeconds = 0.5;
+    if (!shown()) return false;
+    return events_ != drawnEvents_ || engine.activity() != drawnActivity_ ||
+           engine.scenes().loadCount() != drawnLoad_ || caretShown(engine) != drawnCaret_ ||
+           engine.time() - changedAt_ < kSettleSeconds;
+}
+
+void Window::waitForEvents(double seconds) const {
+    const int ms = static_cast<int>(std::clamp(seconds * 1000.0, 0.0, 1000.0));
+    if (ms > 0) SDL_WaitEventTimeout(nullptr, ms);
+}
+
+namespace {
+
+// The frame record: per frame, its duration and the time of each part, in milliseconds.
+class FrameRecord {
+public:
+    explicit FrameRecord(const std::string& path) {
+        if (path.empty()) return;
+        out_.open(path);
+        if (!out_) throw Error("cannot write the frame record " + path);
+        out_ << "frame,total_ms,feed_ms,startups_ms,frame_steps_ms,sequences_ms,async_ms,draw_ms,drawn\n";
+    }
+    void add(std::uint64_t frame, const Engine::StepTimes& t, double draw, bool drawn) {
+        if (!out_.is_open()) return;
+        const double total = t.feed + t.startups + t.frameSteps + t.sequences + t.async + draw;
+        char line[256];
+        std::snprintf(line, sizeof line, "%llu,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%d\n",
+                      static_cast<unsigned long long>(frame), total * 1e3, t.feed * 1e3, t.startups * 1e3,
+                      t.frameSteps * 1e3, t.sequences * 1e3, t.async * 1e3, draw * 1e3, drawn ? 1 : 0);
+        out_ << line;
+    }
+
+private:
+    std::ofstream out_;
+};
+
+}  // namespace
+
+int runWindow(Engine& engine, Window& window, const WindowLoopOptions& options) {
     using Clock = std::chrono::steady_clock;
+    FrameRecord record(options.frameStatsFile);
     auto last = Clock::now();
+    double slept = 0;  // what the loop chose to sleep before this frame
     while (window.pumpEvents(engine)) {
-        if (eachFrame) eachFrame();
+        if (options.eachFrame) options.eachFrame();
         const auto now = Clock::now();
         const double seconds = std::chrono::duration<double>(now - last).count();
         last = now;
-        // A long stall (a blocking mail send) counts as one ordinary frame, not a jump.
-        engine.step(std::clamp(seconds, 0.0, 0.1));
-        window.draw(engine);
+        // A long stall counts as one ordinary frame, not a jump; a chosen sleep counts whole.
+        engine.step(std::clamp(seconds, 0.0, slept + 0.1));
+        slept = 0;
+        const bool drawing = window.wantsDrawing(engine);
+        const auto drawStart = Clock::now();
+        if (drawing) window.draw(engine);  // vsync paces a drawn frame
+        record.add(engine.frame(), engine.lastStepTimes(),
+                   std::chrono::duration<double>(Clock::now() - drawStart).count(), drawing);
+        if (!drawing) {
+            // Nothing to show: sleep until input, a waiting sequence's time or the caret's
+            // next blink, and at most a second.
+            slept = std::min({engine.secondsUntilDue(), window.secondsUntilCaretBlinks(engine), 1.0});
+            window.waitForEvents(slept);
+        }
     }
     return 0;
 }

@@ -21,7 +21,8 @@
 //       engine.step(seconds);
 //       window->draw(engine);                   // the current scene, presented
 //   }
-// or simply `runWindow(engine, *window)`, which does that on the real-time clock.
+// or simply `runWindow(engine, *window)`, which does that on the real-time clock, drawing
+// only when something changed.
 #include <functional>
 #include <memory>
 #include <string>
@@ -63,6 +64,14 @@ public:
     void handle(const SDL_Event& event, Engine& engine);
     // Draws the engine's current scene and shows it.
     void draw(Engine& engine);
+    // Whether a frame drawn now would differ from the last one shown: input or a window
+    // event came, the engine did something (Engine::activity), the caret blinked, or the
+    // last change is less than a moment old (a glide no one reports). Never while the
+    // window is minimised or hidden.
+    [[nodiscard]] bool wantsDrawing(Engine& engine) const;
+    [[nodiscard]] double secondsUntilCaretBlinks(const Engine& engine) const;
+    // Sleeps until an event comes or `seconds` have passed.
+    void waitForEvents(double seconds) const;
     [[nodiscard]] Pixels readPixels() const { return renderer_->readPixels(); }
 
     [[nodiscard]] SceneRenderer& renderer() { return *renderer_; }
@@ -82,13 +91,28 @@ private:
     std::unique_ptr<GlContext> context_;
     std::unique_ptr<SceneRenderer> renderer_;
     UiInput input_;
+    [[nodiscard]] bool caretShown(const Engine& engine) const;
+    [[nodiscard]] bool shown() const;
+
     std::uint64_t knownLoad_ = 0;
     bool regionsFresh_ = false;  // the hit regions belong to the scene on screen
     bool quit_ = false;
+    std::uint64_t events_ = 0;  // input and window events handled
+    // What the frame on screen was drawn from.
+    std::uint64_t drawnEvents_ = ~0ull, drawnActivity_ = ~0ull, drawnLoad_ = ~0ull;
+    bool drawnCaret_ = false;
+    double changedAt_ = 0;  // engine time of the last frame drawn for a change
+};
+
+struct WindowLoopOptions {
+    // When set: one line per frame with its duration and where it went (CSV).
+    std::string frameStatsFile;
+    // When set, runs ahead of each frame (live reload); an idle window runs it at least
+    // once a second.
+    std::function<void()> eachFrame;
 };
 
 // Runs the window on the real-time clock until the visitor quits; returns the exit code.
-// `eachFrame`, when set, runs ahead of each frame (live reload).
-int runWindow(Engine& engine, Window& window, const std::function<void()>& eachFrame = {});
+int runWindow(Engine& engine, Window& window, const WindowLoopOptions& options = {});
 
 }  // namespace velmora

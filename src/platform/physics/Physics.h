@@ -75,7 +75,9 @@ template <>
 struct FieldCodec<MeshFile> {
     static MeshFile read(const nlohmann::json& value, FieldContext& context);
     static std::string print(const MeshFile& value) { return value.name.empty() ? "none" : value.name; }
-    static std::string schema() { return R"({"type": "string", "description": "model file (OBJ) under the data folder"})"; }
+    static std::string schema() {
+        return R"({"type": "string", "description": "model file (OBJ) under the data folder"})";
+    }
     static SceneObject* objectAt(const MeshFile&, std::size_t) { return nullptr; }
 };
 
@@ -167,6 +169,7 @@ private:
     std::unique_ptr<Impl> impl_;
     double accumulated_ = 0;
     long long steps_ = 0;
+    bool moved_ = false;  // a body moved its object in this frame's steps
 };
 
 }  // namespace velmora

@@ -76,7 +76,11 @@ PhysicsWorld::PhysicsWorld(Engine& engine, PhysicsOptions options)
     : options_(options), impl_(std::make_unique<Impl>()) {
     impl_->world.setGravity(toBullet(options_.gravity));
     engine.services().provide(*this);
-    engine.addFrameService(Engine::Phase::Feed, [this, &engine] { advance(engine.deltaTime()); });
+    engine.addFrameService(Engine::Phase::Feed, [this, &engine] {
+        moved_ = false;
+        advance(engine.deltaTime());
+        if (moved_) engine.markActive();  // bodies in motion keep the window drawing
+    });
 }
 
 PhysicsWorld::~PhysicsWorld() {
@@ -129,6 +133,7 @@ void PhysicsWorld::syncOut() {
         const Quat rotation = fromBullet(t.getRotation());
         e.object->setWorldPosition(fromBullet(t.getOrigin()) - rotation.rotate(e.centre));
         e.object->setWorldRotation(rotation);
+        moved_ = true;
         e.synced = scenePose(*e.object);
     }
 }

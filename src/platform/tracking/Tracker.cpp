@@ -30,6 +30,7 @@ void Tracker::feed() {
     observations_.clear();
     backend_.poll(observations_);
     for (const std::string& line : backend_.notices()) engine_.log().write(line);
+    if (!observations_.empty()) engine_.markActive();
     for (const TargetObservation& o : observations_) {
         for (ImageTarget* t : targets_) {
             if (t->targetName == o.targetName) {

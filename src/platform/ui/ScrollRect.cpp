@@ -140,6 +140,7 @@ void ScrollRect::onFrame() {
     const auto dt = static_cast<float>(engine().deltaTime());
     if (dt <= 0) return;
     if (dragging_) {
+        engine().markActive();
         // The pointer's speed, smoothed over the last frames, is what a release carries on.
         velocity_ = velocity_ * 0.2f + dragged_ * (0.8f / dt);
         dragged_ = {};
@@ -148,6 +149,7 @@ void ScrollRect::onFrame() {
     if (targetPage_ >= 0) return settleOnPage(dt);
     if (!inertia && !elastic) return;
     const Vec2 out = overshoot();
+    if (velocity_.x != 0 || velocity_.y != 0 || out.x != 0 || out.y != 0) engine().markActive();
     if (inertia && (velocity_.x != 0 || velocity_.y != 0)) {
         move(velocity_ * dt);
         velocity_ = velocity_ * std::pow(kDecelerationPerSecond, dt);

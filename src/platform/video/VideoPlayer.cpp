@@ -54,6 +54,7 @@ void VideoPlayer::setFrame(std::int64_t frame) {
 }
 
 void VideoPlayer::onFrame() {
+    if (playing_ || playback_.status() == VideoPlayback::Status::Opening) engine().markActive();
     if (playback_.status() == VideoPlayback::Status::Opening) {
         if (playback_.poll(*this, renderer) == VideoPlayback::Status::Ready && playWhenPrepared_) {
             playWhenPrepared_ = false;

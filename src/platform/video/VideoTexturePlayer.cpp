@@ -53,6 +53,7 @@ void VideoTexturePlayer::onStart() {
 }
 
 void VideoTexturePlayer::onFrame() {
+    if (state_ == State::Opening || state_ == State::Playing) engine().markActive();
     if (state_ == State::Opening) {
         switch (playback_.poll(*this, targetRenderer)) {
             case VideoPlayback::Status::Ready:
