@@ -136,7 +136,7 @@ SqliteStore::~SqliteStore() {
 }
 
 std::int64_t SqliteStore::addEnquiry(const Enquiry& enquiry, const std::string& client) {
-    std::lock_guard lock(durable_.mutex);
+    std::scoped_lock lock(writing_, durable_.mutex);
     sqlite3* db = durable_.db;
     Statement insert(db,
                      "INSERT INTO outbox (name, email, message, client, received_at, next_attempt_at) "
@@ -149,7 +149,7 @@ std::int64_t SqliteStore::addEnquiry(const Enquiry& enquiry, const std::string& 
 }
 
 std::optional<OutboxEntry> SqliteStore::claimEnquiry(const std::string& worker, int leaseSeconds) {
-    std::lock_guard lock(relaxed_.mutex);
+    std::scoped_lock lock(writing_, relaxed_.mutex);
     sqlite3* db = relaxed_.db;
     const auto when = now();
     // One statement: choosing and taking the row cannot be split by another process.
@@ -168,7 +168,7 @@ std::optional<OutboxEntry> SqliteStore::claimEnquiry(const std::string& worker, 
 }
 
 void SqliteStore::markSent(std::int64_t id, const std::string& worker) {
-    std::lock_guard lock(durable_.mutex);
+    std::scoped_lock lock(writing_, durable_.mutex);
     sqlite3* db = durable_.db;
     Statement sent(db,
                    "UPDATE outbox SET sent_at = ?, sent_by = ?, claimed_by = NULL, claimed_until = NULL,"
@@ -178,7 +178,7 @@ void SqliteStore::markSent(std::int64_t id, const std::string& worker) {
 }
 
 void SqliteStore::markFailed(std::int64_t id, const std::string& error, int retryAfterSeconds) {
-    std::lock_guard lock(relaxed_.mutex);
+    std::scoped_lock lock(writing_, relaxed_.mutex);
     sqlite3* db = relaxed_.db;
     Statement failed(db,
                      "UPDATE outbox SET attempts = attempts + 1, last_error = ?, next_attempt_at = ?,"
@@ -209,7 +209,7 @@ OutboxState SqliteStore::outboxState() {
 }
 
 void SqliteStore::addEvents(const std::vector<std::string>& names) {
-    std::lock_guard lock(relaxed_.mutex);
+    std::scoped_lock lock(writing_, relaxed_.mutex);
     sqlite3* db = relaxed_.db;
     const auto when = now();
     const std::string day = dayOf(when);

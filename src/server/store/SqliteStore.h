@@ -39,6 +39,9 @@ private:
 
     Connection durable_;
     Connection relaxed_;
+    // Held by every write, on either connection: the two never meet at SQLite's write
+    // lock, whose busy wait sleeps in steps of up to 100 ms.
+    std::mutex writing_;
 };
 
 }  // namespace velmora
