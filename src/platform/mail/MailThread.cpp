@@ -6,7 +6,11 @@ MailThread::MailThread(Deliver deliver, Trace trace)
     : deliver_(std::move(deliver)), trace_(std::move(trace)), worker_([this] { work(); }) {}
 
 MailThread::~MailThread() {
-    stopping_ = true;
+    {
+        // Under the lock, so the worker cannot miss it between its check and its wait.
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
     wake_.notify_one();
     worker_.join();
 }
