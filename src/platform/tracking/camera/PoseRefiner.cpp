@@ -1,6 +1,7 @@
 #include "platform/tracking/camera/PoseRefiner.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include <opencv2/imgproc.hpp>
@@ -33,6 +34,8 @@ bool sample(const cv::Mat& frame, cv::Point2d p, float& value) {
     value = (1 - fy) * ((1 - fx) * a[0] + fx * a[1]) + fy * ((1 - fx) * b[0] + fx * b[1]);
     return true;
 }
+
+constexpr int kBlocks = 4;  // the agreement is judged in kBlocks x kBlocks parts of the picture
 
 cv::Point2d apply(const cv::Matx33d& h, cv::Point2d p) {
     const cv::Vec3d q = h * cv::Vec3d(p.x, p.y, 1);
@@ -79,6 +82,8 @@ PoseRefiner::PoseRefiner(const cv::Mat& gray) {
                     const double ex = gx.at<float>(p) * l.spread, ey = gy.at<float>(p) * l.spread;
                     l.points.emplace_back(x, y);
                     l.values.push_back(level.at<uchar>(p));
+                    l.blocks.push_back(std::min(kBlocks - 1, p.y * kBlocks / level.rows) * kBlocks +
+                                       std::min(kBlocks - 1, p.x * kBlocks / level.cols));
                     l.steepest.push_back(Vec8(ex * x, ey * x, ex * y, ey * y, ex, ey, -ex * x * x - ey * x * y,
                                               -ex * x * y - ey * y * y));
                 }
@@ -92,6 +97,30 @@ PoseRefiner::PoseRefiner(const cv::Mat& gray) {
     }
 }
 
+// Correlation of the picture with the frame part by part: the score is that of the part at
+// the 60th percentile, so a hand over a third of the print spoils a third of the parts, not
+// the verdict, while a wrong pose agrees nowhere.
+double PoseRefiner::blockCorrelation(const Level& level, const std::vector<float>& seen,
+                                     const std::vector<unsigned char>& valid) {
+    std::array<std::array<double, 6>, kBlocks * kBlocks> sums{};  // n, t, v, tt, vv, tv
+    for (std::size_t i = 0; i < level.points.size(); ++i) {
+        if (!valid[i]) continue;
+        auto& s = sums[static_cast<std::size_t>(level.blocks[i])];
+        const double t = level.values[i], v = seen[i];
+        s[0] += 1, s[1] += t, s[2] += v, s[3] += t * t, s[4] += v * v, s[5] += t * v;
+    }
+    std::vector<double> scores;
+    for (const auto& s : sums) {
+        if (s[0] < 8) continue;
+        const double vt = s[3] - s[1] * s[1] / s[0], vv = s[4] - s[2] * s[2] / s[0], tv = s[5] - s[1] * s[2] / s[0];
+        scores.push_back(vt > 0 && vv > 0 ? tv / std::sqrt(vt * vv) : 0);
+    }
+    if (scores.empty()) return 0;
+    const auto at = scores.begin() + static_cast<std::ptrdiff_t>(scores.size() * 6 / 10);
+    std::nth_element(scores.begin(), at, scores.end());
+    return *at;
+}
+
 bool PoseRefiner::align(const Level& level, const cv::Mat& frame, cv::Matx33d& homography, int iterations,
                         double* correlation) const {
     const cv::Matx33d toLevel(level.scale, 0, 0, 0, level.scale, 0, 0, 0, 1);
@@ -101,37 +130,41 @@ bool PoseRefiner::align(const Level& level, const cv::Mat& frame, cv::Matx33d& h
     const std::size_t n = level.points.size();
     std::vector<float> seen(n);
     std::vector<unsigned char> valid(n);
-    std::vector<double> residual(n), scratch;
+    std::vector<double> residual(n), weight(n, 1.0), scratch;
     for (int it = 0; it < iterations; ++it) {
-        // The frame at each edge pixel, and the print's brightness and contrast.
-        double st = 0, sv = 0, stt = 0, stv = 0, count = 0, svv = 0;
+        // The frame at each edge pixel, and the print's brightness and contrast there, fitted
+        // over the pixels that agreed on the last step.
+        double st = 0, sv = 0, stt = 0, stv = 0, sw = 0, count = 0;
         for (std::size_t i = 0; i < n; ++i) {
             valid[i] = sample(frame, apply(warp, level.points[i]), seen[i]);
             if (!valid[i]) continue;
-            const double t = level.values[i], v = seen[i];
-            st += t, sv += v, stt += t * t, stv += t * v, svv += v * v, ++count;
+            const double t = level.values[i], v = seen[i], w = weight[i];
+            st += w * t, sv += w * v, stt += w * t * t, stv += w * t * v, sw += w, ++count;
         }
-        if (count < static_cast<double>(n) / 2) return false;
-        const double varT = stt - st * st / count, covar = stv - st * sv / count, varV = svv - sv * sv / count;
-        const double gain = covar / varT, offset = (sv - gain * st) / count;
+        if (count < static_cast<double>(n) / 2 || sw <= 0) return false;
+        const double varT = stt - st * st / sw, covar = stv - st * sv / sw;
+        const double gain = covar / varT, offset = (sv - gain * st) / sw;
         if (!(gain > 0.05)) return false;  // no likeness left, or a negative print
-        if (correlation != nullptr) *correlation = covar / std::sqrt(varT * varV);
+        if (correlation != nullptr) *correlation = blockCorrelation(level, seen, valid);
         scratch.clear();
         for (std::size_t i = 0; i < n; ++i) {
             if (!valid[i]) continue;
             residual[i] = (seen[i] - offset) / gain - level.values[i];
             scratch.push_back(std::abs(residual[i]));
         }
-        // Huber weights around a robust spread of the residuals.
+        // Tukey weights around a robust spread of the residuals: a hand or a glare over part
+        // of the print has no say at all.
         const auto mid = scratch.begin() + static_cast<std::ptrdiff_t>(scratch.size() / 2);
         std::nth_element(scratch.begin(), mid, scratch.end());
-        const double k = std::max(2.0, 1.5 * 1.4826 * *mid);
+        const double cutoff = std::max(6.0, 4.685 * 1.4826 * *mid);
         Mat8 hessian = Mat8::zeros();
         Vec8 gradient = Vec8::all(0);
         for (std::size_t i = 0; i < n; ++i) {
+            weight[i] = 0;
             if (!valid[i]) continue;
-            const double r = residual[i];
-            const double w = std::abs(r) <= k ? 1 : k / std::abs(r);
+            const double r = residual[i], u = r / cutoff;
+            if (std::abs(u) >= 1) continue;
+            const double w = weight[i] = (1 - u * u) * (1 - u * u);
             const Vec8& s = level.steepest[i];
             for (int a = 0; a < 8; ++a) {
                 gradient[a] += w * s[a] * r;

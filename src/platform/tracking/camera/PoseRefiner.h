@@ -3,8 +3,9 @@
 // features: Gauss-Newton over the grey levels of a few hundred of the picture's strongest
 // edge pixels (inverse compositional, so the Jacobian and most of the Hessian are worked out
 // once per picture). Brightness and contrast of the print are fitted on every step, and
-// pixels that disagree strongly (a hand, a glare) are weighted down. The agreement left at
-// the end, a correlation over those pixels, tells a right pose from a confident wrong one.
+// pixels that disagree strongly (a hand, a glare) are left out. The agreement left at the
+// end, a correlation part by part of the picture, tells a right pose from a confident wrong
+// one.
 #include <optional>
 #include <vector>
 
@@ -35,8 +36,11 @@ private:
         double spread = 1;  // normalised = (level pixel - centre) / spread
         std::vector<cv::Point2d> points;
         std::vector<float> values;
+        std::vector<int> blocks;                   // which part of the picture each point lies in
         std::vector<cv::Vec<double, 8>> steepest;  // gradient times warp Jacobian, per point
     };
+    static double blockCorrelation(const Level& level, const std::vector<float>& seen,
+                                   const std::vector<unsigned char>& valid);
     [[nodiscard]] bool align(const Level& level, const cv::Mat& frame, cv::Matx33d& homography, int iterations,
                              double* correlation) const;
 

@@ -20,7 +20,6 @@ constexpr int kSide = 480;  // the size recognition describes a reference at
 constexpr int kGrid = 8;
 constexpr int kWantedFeatures = 800;
 
-
 constexpr double kPi = 3.14159265358979323846;
 
 // The camera views a target is rated in: a 640x480 camera with a 60 degree field of view.

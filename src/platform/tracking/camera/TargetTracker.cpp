@@ -193,7 +193,10 @@ void TargetTracker::follow(Track& track, int t, const std::vector<cv::Mat>& pyra
     std::vector<unsigned char> inlier;
     const cv::Mat h = cv::findHomography(from, to, cv::RANSAC, 3.0, inlier);
     if (h.empty()) return lose(track, seconds_);
-    const cv::Matx33d homography(h);
+    cv::Matx33d homography(h);
+    // Flow drifts a little every frame; aligning with the picture itself holds the corners.
+    const auto refined = recognizer_.target(t).refiner.refine(pyramid[0], homography);
+    if (refined && refined->correlation >= options_.recognizer.minAlignment) homography = refined->homography;
     const cv::Size frame = pyramid[0].size();
     if (!plausibleQuad(project(homography, recognizer_.target(t).outline()), frame)) return lose(track, seconds_);
     track.referencePoints.clear();

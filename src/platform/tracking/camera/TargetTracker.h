@@ -4,7 +4,8 @@
 // Status rules (the values of TrackingStatus):
 //   Detected (2)         in the frame where a target not being followed is found afresh
 //                        (features + homography + quad checks + thumbnail correlation).
-//   Tracked (3)          while optical flow follows it with a good homography refit; every
+//   Tracked (3)          while optical flow follows it with a good homography refit, aligned
+//                        with the picture's grey levels; every
 //                        `redetectEvery` frames it is also re-detected inside its predicted
 //                        region, which replaces the flow's pose and stops drift.
 //   Limited (1)          while followed but the fit is poor: few flow points survive the
