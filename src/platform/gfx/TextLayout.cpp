@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -118,7 +119,7 @@ Fonts::~Fonts() {
     TTF_Quit();
 }
 
-const std::vector<TTF_Font*>& Fonts::faces(int size, bool bold) {
+std::vector<TTF_Font*>& Fonts::faces(int size, bool bold, bool withFallbacks) {
     size = std::clamp(size, 4, 400);
     auto& list = faces_[{size, bold}];
     if (list.empty()) {
@@ -129,6 +130,8 @@ const std::vector<TTF_Font*>& Fonts::faces(int size, bool bold) {
             throw Error("cannot open the font " + path + ": " + TTF_GetError());
         }
         list.push_back(main);
+    }
+    if (withFallbacks && fallbacksOpened_.insert({size, bold}).second) {
         // A machine without a fallback still draws everything else.
         for (const FallbackFont& fallback : fallbacks_) {
             if (TTF_Font* f = TTF_OpenFontIndex((bold ? fallback.bold : fallback.regular).c_str(), size, 0)) {
@@ -208,7 +211,9 @@ char32_t codePoint(std::string_view c) {
 // The runs' words one at a time, measured, so a long text is read only as far as it is laid out.
 class WordReader {
 public:
-    WordReader(const std::vector<TTF_Font*>& faces, const std::vector<TextRun>& runs) : faces_(faces), runs_(runs) {}
+    // `openFallbacks` adds the fallback faces to `faces` the first time a character needs them.
+    WordReader(std::vector<TTF_Font*>& faces, std::function<void()> openFallbacks, const std::vector<TextRun>& runs)
+        : faces_(faces), openFallbacks_(std::move(openFallbacks)), runs_(runs) {}
 
     std::optional<Word> next() {
         Word w;
@@ -251,8 +256,10 @@ public:
 
 private:
     // The first face that has the character, else the main one (which draws a box).
-    [[nodiscard]] TTF_Font* faceFor(std::string_view character) const {
+    [[nodiscard]] TTF_Font* faceFor(std::string_view character) {
         const char32_t c = codePoint(character);
+        if (TTF_GlyphIsProvided32(faces_.front(), c)) return faces_.front();
+        if (openFallbacks_) std::exchange(openFallbacks_, nullptr)();
         for (TTF_Font* f : faces_) {
             if (TTF_GlyphIsProvided32(f, c)) return f;
         }
@@ -272,7 +279,8 @@ private:
         return w;
     }
 
-    const std::vector<TTF_Font*>& faces_;
+    std::vector<TTF_Font*>& faces_;
+    std::function<void()> openFallbacks_;
     const std::vector<TextRun>& runs_;
     std::size_t run_ = 0, at_ = 0;
     std::size_t base_ = 0;  // the offset of the current run's first byte
@@ -414,7 +422,7 @@ void blend(Pixels& into, const SDL_Surface* glyphs, int left, int top, Color col
 
 TextPicture Fonts::render(const std::vector<TextRun>& runs, int fontSize, bool bold, HAlign align, int width,
                           TextOptions options) {
-    const std::vector<TTF_Font*>& fonts = faces(fontSize, bold);
+    std::vector<TTF_Font*>& fonts = faces(fontSize, bold);
     TTF_Font* f = fonts.front();
     width = std::clamp(width, 1, limits_.maxSide);
     const int lineHeight = std::max(1, TTF_FontLineSkip(f));
@@ -424,7 +432,8 @@ TextPicture Fonts::render(const std::vector<TextRun>& runs, int fontSize, bool b
     const std::size_t maxLines = static_cast<std::size_t>(std::max<long long>(1, rows / lineHeight));
     std::vector<Line> lines(1);
     bool cut = false;
-    WordReader reader(fonts, runs);
+    WordReader reader(
+        fonts, [this, fontSize, bold] { faces(fontSize, bold, true); }, runs);
     while (auto next = reader.next()) {
         Word w = std::move(*next);
         for (;;) {

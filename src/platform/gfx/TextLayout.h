@@ -6,6 +6,7 @@
 // Chinese, Korean, emoji) are drawn in the first fallback font that has them.
 #include <cstddef>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -92,12 +93,14 @@ public:
                        TextOptions options = {});
 
 private:
-    // The main font (index 0) and the fallbacks that opened, at one size and weight.
-    const std::vector<_TTF_Font*>& faces(int size, bool bold);
+    // The main font (index 0) at one size and weight, and once `withFallbacks` the
+    // fallbacks that opened: they open only when a text needs them.
+    std::vector<_TTF_Font*>& faces(int size, bool bold, bool withFallbacks = false);
     std::string dir_;
     TextLimits limits_;
     std::vector<FallbackFont> fallbacks_;
     std::map<std::pair<int, bool>, std::vector<_TTF_Font*>> faces_;
+    std::set<std::pair<int, bool>> fallbacksOpened_;
 };
 
 }  // namespace velmora
