@@ -167,3 +167,23 @@ TEST(Models, ObjFacesAreTriangulatedWithTheirOwnNormalsWhenTheFileHasNone) {
     }
     EXPECT_THROW(loadObjMesh(path + ".missing"), Error);
 }
+
+// A face may name any index: one past the file's vertices, texture points or normals is a
+// refusal naming the file, not a read past the list.
+TEST(Models, AFaceReferringPastItsDataIsAnErrorNamingTheFile) {
+    const std::string path = std::string(VELMORA_BINARY_DIR) + "/gfx-broken.obj";
+    const char* models[] = {
+        "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1/1 2/1 3/1\n",               // no texture points at all
+        "v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 0 1\nf 1//1 2//2 3//1\n",  // one normal
+        "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 9\n",                     // three vertices
+    };
+    for (const char* model : models) {
+        std::ofstream(path, std::ios::trunc) << model;
+        try {
+            loadObjMesh(path);
+            ADD_FAILURE() << "read " << model;
+        } catch (const Error& e) {
+            EXPECT_THAT(e.what(), ::testing::HasSubstr("cannot read the model " + path)) << model;
+        }
+    }
+}

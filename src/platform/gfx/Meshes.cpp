@@ -18,6 +18,12 @@ void addFace(MeshData& mesh, Vec3 a, Vec3 b, Vec3 c, Vec3 d, Vec3 n) {
     mesh.vertices.insert(mesh.vertices.end(), {va, vb, vc, va, vc, vd});
 }
 
+// A face's index may point anywhere: one past its list makes the model unreadable.
+float entry(const std::vector<tinyobj::real_t>& values, std::size_t index, const std::string& path) {
+    if (index >= values.size()) throw Error("cannot read the model " + path + ": a face refers past its vertex data");
+    return values[index];
+}
+
 }  // namespace
 
 MeshData quadMesh() {
@@ -57,17 +63,20 @@ MeshData loadObjMesh(const std::string& path) {
                 const tinyobj::index_t& index = indices[i + k];
                 Vertex& v = corners[k];
                 const auto p = static_cast<std::size_t>(index.vertex_index) * 3;
-                v = {attrib.vertices.at(p), attrib.vertices.at(p + 1), attrib.vertices.at(p + 2), 0, 0, 0, 0, 0};
+                v = {};
+                v.x = entry(attrib.vertices, p, path);
+                v.y = entry(attrib.vertices, p + 1, path);
+                v.z = entry(attrib.vertices, p + 2, path);
                 if (index.texcoord_index >= 0) {
                     const auto t = static_cast<std::size_t>(index.texcoord_index) * 2;
-                    v.u = attrib.texcoords.at(t);
-                    v.v = 1.0f - attrib.texcoords.at(t + 1);
+                    v.u = entry(attrib.texcoords, t, path);
+                    v.v = 1.0f - entry(attrib.texcoords, t + 1, path);
                 }
                 if (index.normal_index >= 0) {
                     const auto n = static_cast<std::size_t>(index.normal_index) * 3;
-                    v.nx = attrib.normals.at(n);
-                    v.ny = attrib.normals.at(n + 1);
-                    v.nz = attrib.normals.at(n + 2);
+                    v.nx = entry(attrib.normals, n, path);
+                    v.ny = entry(attrib.normals, n + 1, path);
+                    v.nz = entry(attrib.normals, n + 2, path);
                 }
             }
             if (indices[i].normal_index < 0) {
