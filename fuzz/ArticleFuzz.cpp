@@ -1,7 +1,7 @@
 // Any bytes as the six article files: the downloads, the button labels, every article
 // press and the link press must neither crash nor leave the news panel with a text that
 // came from nowhere. Build with -DVELMORA_FUZZ=ON and clang, then:
-//   build-fuzz/fuzz/fuzz_article -max_len=4096 -runs=200000
+//   build-fuzz/fuzz/fuzz_article fuzz/corpus/article -max_len=4096
 #include <cstdint>
 #include <cstdlib>
 #include <string>

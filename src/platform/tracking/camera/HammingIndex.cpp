@@ -29,8 +29,15 @@ int distance(const Row& a, const Row& b) {
 
 }  // namespace
 
-// Resolved once at load time to the popcount instruction where the processor has it.
-#if defined(__x86_64__) && defined(__GNUC__)
+// Resolved once at load time to the popcount instruction where the processor has it. The
+// thread sanitizer's runtime is not up yet when such resolvers run, so its builds go
+// without.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VELMORA_THREAD_SANITIZER 1
+#endif
+#endif
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_THREAD__) && !defined(VELMORA_THREAD_SANITIZER)
 __attribute__((target_clones("popcnt", "default")))
 #endif
 HammingIndex::Nearest
