@@ -16,6 +16,7 @@ export SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-offscreen}" SDL_AUDIODRIVER="${SDL_AU
 export TSAN_OPTIONS="suppressions=$PWD/tools/tsan.supp halt_on_error=1 second_deadlock_stack=1"
 cd "$build"
 for area in "${areas[@]}"; do
-  # Without address-space randomisation: the sanitizer's fixed memory layout needs it.
-  setarch "$(uname -m)" -R "tests/$area/tests_$area" --gtest_brief=1
+  # Without address-space randomisation: the sanitizer's fixed memory layout needs it. A
+  # hang (a lost wake-up) fails the job instead of holding it.
+  timeout 600 setarch "$(uname -m)" -R "tests/$area/tests_$area" --gtest_brief=1
 done
