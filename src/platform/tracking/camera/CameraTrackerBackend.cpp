@@ -64,15 +64,8 @@ CameraTrackerBackend::~CameraTrackerBackend() {
 }
 
 std::vector<std::string> CameraTrackerBackend::setTargets(const std::vector<const ImageTarget*>& targets) {
-    std::vector<TargetSpec> specs;
-    for (const ImageTarget* t : targets) {
-        std::filesystem::path picture(t->image);
-        if (picture.is_relative() && !options_.dataDir.empty())
-            picture = std::filesystem::path(options_.dataDir) / picture;
-        specs.push_back({t->targetName, picture.string(), t->width});
-    }
     auto tracker = std::make_unique<TargetTracker>(options_.tracking);
-    std::vector<std::string> leftOut = tracker->setTargets(specs);
+    std::vector<std::string> leftOut = tracker->setTargets(targetSpecs(targets, options_.dataDir));
     {
         std::lock_guard lock(mutex_);
         pendingTracker_ = std::move(tracker);

@@ -10,6 +10,8 @@ void declareCameraTrackingSettings(SettingsSchema& s) {
     s.number("camera_tracking.smoothing_min_cutoff_hz", "pose smoothing of a still target (lower: steadier)");
     s.number("camera_tracking.smoothing_beta", "how fast the smoothing lets a moving target go (higher: less lag)");
     s.boolean("camera_tracking.loop_file", "play a --camera-file video again from its start when it ends");
+    s.text("camera_tracking.browser_camera", "the camera the browser app asks for: back or front",
+           [](const std::string& value) { return value == "back" || value == "front" ? "" : "is not back or front"; });
 }
 
 CameraTrackerOptions cameraTrackerOptionsFrom(const Settings& settings, int camera, std::string videoFile,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <future>
 
 #include <opencv2/calib3d.hpp>
@@ -11,6 +12,16 @@
 #include "platform/core/Error.h"
 
 namespace velmora {
+
+std::vector<TargetSpec> targetSpecs(const std::vector<const ImageTarget*>& targets, const std::string& dataDir) {
+    std::vector<TargetSpec> specs;
+    for (const ImageTarget* t : targets) {
+        std::filesystem::path picture(t->image);
+        if (picture.is_relative() && !dataDir.empty()) picture = std::filesystem::path(dataDir) / picture;
+        specs.push_back({t->targetName, picture.string(), t->width});
+    }
+    return specs;
+}
 
 namespace {
 

@@ -57,6 +57,9 @@ struct TargetSpec {
     double widthMetres = 0.1;
 };
 
+// The specs of a scene's image targets; relative pictures are taken under `dataDir`.
+std::vector<TargetSpec> targetSpecs(const std::vector<const ImageTarget*>& targets, const std::string& dataDir);
+
 class TargetTracker {
 public:
     explicit TargetTracker(TrackerOptions options = {});

@@ -1,0 +1,157 @@
+// velmora in a browser page: the menu on the page's canvas, driven by the browser's frame
+// callback. The page's address may carry settings for this visit: `?set=KEY=VALUE`
+// (repeatable), as `--set` does on the desktop. Browser tests and benchmarks look inside
+// through the exported velmora_* functions below; the visitor never needs them.
+#include <emscripten/emscripten.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+#include <sstream>
+
+#include "app/App.h"
+#include "app/Platform.h"
+#include "platform/core/SceneManager.h"
+#include "platform/gfx/Window.h"
+
+using namespace velmora;
+
+// The page's `set` parameters, one a line.
+EM_JS(char*, velmora_page_settings, (), {
+    const text = new URLSearchParams(window.location.search).getAll("set").join("\n");
+    const size = lengthBytesUTF8(text) + 1;
+    const p = _malloc(size);
+    stringToUTF8(text, p, size);
+    return p;
+});
+
+// The address of the content folder beside the page.
+EM_JS(char*, velmora_page_content, (), {
+    const text = new URL("content/", window.location.href).href;
+    const size = lengthBytesUTF8(text) + 1;
+    const p = _malloc(size);
+    stringToUTF8(text, p, size);
+    return p;
+});
+
+namespace {
+
+std::string takeText(char* text) {
+    std::string copy = text;
+    std::free(text);
+    return copy;
+}
+
+// The values of the `set` parameters of the page's address.
+std::vector<std::string> settingsFromAddress() {
+    std::vector<std::string> values;
+    std::istringstream lines(takeText(velmora_page_settings()));
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty()) values.push_back(line);
+    }
+    return values;
+}
+
+struct Page {
+    std::unique_ptr<App> app;
+    std::unique_ptr<Window> window;
+    double last = 0;
+    long frames = 0;
+    double stepMs = 0;  // the last frame's engine step and drawing
+    Pixels shot;        // the last picture velmora_picture() read back
+};
+
+Page* thePage = nullptr;
+
+// One browser frame: input, one engine step on the real clock, drawing.
+void frame(void* arg) {
+    Page& page = *static_cast<Page*>(arg);
+    const double now = emscripten_get_now() / 1000.0;
+    const double seconds = page.last == 0 ? 0 : now - page.last;
+    page.last = now;
+    Engine& engine = page.app->engine();
+    page.window->pumpEvents(engine);
+    // A tab in the background gets no frames; coming back is one ordinary frame, not a jump.
+    engine.step(std::clamp(seconds, 0.0, 0.1));
+    page.window->draw(engine);
+    page.stepMs = emscripten_get_now() - now * 1000.0;
+    if (++page.frames == 1)
+        EM_ASM({
+            if (Module.onFirstFrame) Module.onFirstFrame();
+        });
+}
+
+}  // namespace
+
+extern "C" {
+
+// Frames drawn so far, and how long the last one took (ms), for tests and benchmarks.
+EMSCRIPTEN_KEEPALIVE long velmora_frames() { return thePage != nullptr ? thePage->frames : 0; }
+EMSCRIPTEN_KEEPALIVE double velmora_frame_ms() { return thePage != nullptr ? thePage->stepMs : 0; }
+
+// The scene as last drawn, at its design size: RGBA rows; width and height written to `size`.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* velmora_picture(int* size) {
+    thePage->shot = thePage->window->readPixels();
+    size[0] = thePage->shot.width;
+    size[1] = thePage->shot.height;
+    return thePage->shot.rgba.data();
+}
+
+// Where the visible button or input field named `name` is, as fractions of the canvas
+// from its top left (x, y into `at`); false when none is on screen.
+EMSCRIPTEN_KEEPALIVE int velmora_locate(const char* name, double* at) {
+    SceneRenderer& renderer = thePage->window->renderer();
+    for (const HitRegion& region : renderer.hitRegions()) {
+        if (region.target == nullptr || region.target->name() != name) continue;
+        Vec2 centre{0, 0};
+        for (const Vec2& c : region.corners) centre = {centre.x + c.x / 4, centre.y + c.y / 4};
+        if (!region.contains(centre)) continue;
+        // Framebuffer rows count from the bottom.
+        at[0] = centre.x / static_cast<float>(renderer.width());
+        at[1] = 1.0 - centre.y / static_cast<float>(renderer.height());
+        return 1;
+    }
+    return 0;
+}
+}
+
+int main() {
+    // SDL would otherwise pick its off-screen driver: the page has no display variable.
+    setenv("SDL_VIDEODRIVER", "emscripten", 1);
+    AppOptions options;
+    options.dataDir = "/";
+    // The news and the gallery come from the server that serves the page.
+    const std::string content = takeText(velmora_page_content());
+    options.overrides = {"news.text_url=" + content + "news/", "gallery.carousel_url=" + content + "gallery/",
+                         "gallery.text_url=" + content + "gallery/captions.txt"};
+    for (auto& value : settingsFromAddress()) options.overrides.push_back(value);
+
+    // The page lives until the tab closes: nothing here is ever torn down.
+    auto* page = thePage = new Page;
+    try {
+        Observers observers;
+        observers.log = [](std::string_view line) { std::cout << "log: " << line << std::endl; };
+        page->app = std::make_unique<App>(options, App::Mode::Window, observers);
+        WindowOptions windowOptions;
+        windowOptions.renderer.dataDir = page->app->dataDir();
+        windowOptions.renderer.fontDir = "/fonts";
+        windowOptions.renderer.cameraFovY = page->app->settings().number("camera_tracking.fov_y_degrees");
+        App& app = *page->app;
+        windowOptions.cameraImage = [&app] { return app.platform().cameraPicture(); };
+        windowOptions.reportTracking = [&app](const std::string& target, TrackingStatus status, const TargetPose&) {
+            app.platform().reportTracking(target, static_cast<int>(status));
+        };
+        page->window = Window::open(windowOptions);
+        app.engine().scenes().load("Menu");
+    } catch (const std::exception& e) {
+        std::cerr << "velmora: " << e.what() << std::endl;
+        EM_ASM(
+            {
+                if (Module.onFailure) Module.onFailure(UTF8ToString($0));
+            },
+            e.what());
+        return 2;
+    }
+    emscripten_set_main_loop_arg(frame, page, 0, false);
+    return 0;
+}

@@ -1,0 +1,168 @@
+// What the browser tests and benchmarks share: a loopback server for the built page,
+// Debian's Chromium with software WebGL 2, and a handle on the app inside the page.
+import fs from 'node:fs';
+import http from 'node:http';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import puppeteer from 'puppeteer-core';
+
+export const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+// The folder the web build hosts (build-web/site unless VELMORA_WEB_SITE says another).
+export const site = process.env.VELMORA_WEB_SITE || path.join(repo, 'build-web/site');
+
+const types = {
+  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
+  '.data': 'application/octet-stream', '.png': 'image/png', '.jpg': 'image/jpeg', '.txt': 'text/plain; charset=utf-8',
+  '.mp4': 'video/mp4', '.json': 'application/json',
+};
+
+// A static server on 127.0.0.1 and a free port: URL prefixes mapped onto folders, e.g.
+// {'/': site, '/golden/': goldens}. Paths that leave their folder are refused.
+export async function serve(roots) {
+  const server = http.createServer((request, response) => {
+    const url = new URL(request.url, 'http://x');
+    const prefix = Object.keys(roots).filter((p) => url.pathname.startsWith(p)).sort((a, b) => b.length - a.length)[0];
+    let file = prefix && path.join(roots[prefix], decodeURIComponent(url.pathname.slice(prefix.length)));
+    if (file && !file.startsWith(path.resolve(roots[prefix]))) file = null;
+    if (file && fs.existsSync(file) && fs.statSync(file).isDirectory()) file = path.join(file, 'index.html');
+    if (!file || !fs.existsSync(file)) {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
+    fs.createReadStream(file).pipe(response);
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return { url: `http://127.0.0.1:${server.address().port}`, close: () => new Promise((r) => server.close(r)) };
+}
+
+// Headless Chromium from Debian; SwiftShader gives it WebGL 2 without a GPU.
+export async function launch(extraArgs = []) {
+  return puppeteer.launch({
+    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist',
+      '--autoplay-policy=no-user-gesture-required', ...extraArgs],
+  });
+}
+
+// The app in a page of the size of the desktop window (540 x 960), with its log lines
+// gathered as they come. `settings` are KEY=VALUE strings for the page's ?set= address.
+export async function openApp(browser, baseUrl, settings = []) {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 540, height: 960 });
+  const app = new App(page);
+  const query = settings.map((s) => 'set=' + encodeURIComponent(s)).join('&');
+  await page.goto(`${baseUrl}/${query ? '?' + query : ''}`);
+  await page.waitForFunction(() => typeof Module !== 'undefined' && Module._velmora_frames && Module._velmora_frames() > 0,
+    { timeout: 60000 });
+  return app;
+}
+
+export class App {
+  constructor(page) {
+    this.page = page;
+    this.lines = [];
+    this.errors = [];
+    page.on('console', (message) => this.lines.push(message.text()));
+    page.on('pageerror', (error) => this.errors.push(String(error)));
+  }
+
+  // Waits until the app has written this exact log line.
+  async waitForLog(line, timeout = 20000) {
+    const deadline = Date.now() + timeout;
+    while (!this.lines.includes('log: ' + line)) {
+      if (Date.now() > deadline) throw new Error(`no log line "${line}" in:\n${this.lines.join('\n')}`);
+      await new Promise((r) => setTimeout(r, 50));
+    }
+  }
+
+  // Where a visible button or field is, in page pixels; null when it is not on screen.
+  async locate(name) {
+    return this.page.evaluate((name) => {
+      const at = _malloc(16);
+      const found = ccallLocate(name, at);
+      const x = HEAPF64[at >> 3], y = HEAPF64[(at >> 3) + 1];
+      _free(at);
+      if (!found) return null;
+      const box = Module.canvas.getBoundingClientRect();
+      return { x: box.left + x * box.width, y: box.top + y * box.height };
+      function ccallLocate(text, out) {
+        const size = lengthBytesUTF8(text) + 1, p = _malloc(size);
+        stringToUTF8(text, p, size);
+        const r = Module._velmora_locate(p, out);
+        _free(p);
+        return r;
+      }
+    }, name);
+  }
+
+  // Taps a visible button or field by its name, as a finger on a phone would.
+  async tap(name) {
+    const at = await this.waitFor(() => this.locate(name), `"${name}" on screen`);
+    await this.page.touchscreen.tap(at.x, at.y);
+    return at;
+  }
+
+  async waitFor(probe, what, timeout = 20000) {
+    const deadline = Date.now() + timeout;
+    for (;;) {
+      const value = await probe();
+      if (value) return value;
+      if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+      await new Promise((r) => setTimeout(r, 50));
+    }
+  }
+
+  async seconds(s) {
+    await new Promise((r) => setTimeout(r, s * 1000));
+  }
+
+  // Compares the scene as drawn (its design size) with a PNG at `goldenUrl`: the share of
+  // pixels whose colour differs by more than `tolerance` in some channel.
+  async differenceFrom(goldenUrl, tolerance = 64) {
+    return this.page.evaluate(async (goldenUrl, tolerance) => {
+      const image = new Image();
+      image.src = goldenUrl;
+      await image.decode();
+      const size = _malloc(8);
+      const rgba = Module._velmora_picture(size);
+      const width = HEAP32[size >> 2], height = HEAP32[(size >> 2) + 1];
+      _free(size);
+      if (width !== image.width || height !== image.height) return 1;
+      const canvas = document.createElement('canvas');
+      canvas.width = width;
+      canvas.height = height;
+      const context = canvas.getContext('2d');
+      context.drawImage(image, 0, 0);
+      const golden = context.getImageData(0, 0, width, height).data;
+      let differing = 0;
+      for (let i = 0; i < golden.length; i += 4) {
+        for (let c = 0; c < 3; ++c) {
+          if (Math.abs(golden[i + c] - HEAPU8[rgba + i + c]) > tolerance) {
+            ++differing;
+            break;
+          }
+        }
+      }
+      return differing / (width * height);
+    }, goldenUrl, tolerance);
+  }
+
+  // The scene as drawn, saved as a PNG (for the README and for looking at a failure).
+  async savePicture(file) {
+    const dataUrl = await this.page.evaluate(() => {
+      const size = _malloc(8);
+      const rgba = Module._velmora_picture(size);
+      const width = HEAP32[size >> 2], height = HEAP32[(size >> 2) + 1];
+      _free(size);
+      const canvas = document.createElement('canvas');
+      canvas.width = width;
+      canvas.height = height;
+      canvas.getContext('2d').putImageData(new ImageData(new Uint8ClampedArray(HEAPU8.subarray(rgba, rgba + width * height * 4)), width, height), 0, 0);
+      return canvas.toDataURL('image/png');
+    });
+    fs.mkdirSync(path.dirname(file), { recursive: true });
+    fs.writeFileSync(file, Buffer.from(dataUrl.split(',')[1], 'base64'));
+  }
+}
