@@ -107,7 +107,10 @@ Platform::Platform(App& app, App::Mode mode, const Observers& observers) : backe
     services.provide<Network>(*b.network);
     // The runner lets each frame wait for the responses in flight, so that its transcript
     // follows the fixed clock.
-    CurlWebOptions webOptions = curlWebOptionsFrom(app.settings());
+    CurlWebOptions webOptions;
+    const BodyLimits limits = bodyLimitsFrom(app.settings());
+    webOptions.maxTextBytes = limits.maxTextBytes;
+    webOptions.maxPictureBytes = limits.maxPictureBytes;
     webOptions.waitForResponses = mode == App::Mode::Headless;
     webOptions.pictureBudget = &app.pictureBudget();
     b.curl = std::make_unique<CurlWeb>(webOptions);

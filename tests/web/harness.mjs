@@ -54,8 +54,8 @@ export async function openApp(browser, baseUrl, settings = []) {
   const app = new App(page);
   const query = settings.map((s) => 'set=' + encodeURIComponent(s)).join('&');
   await page.goto(`${baseUrl}/${query ? '?' + query : ''}`);
-  await page.waitForFunction(() => typeof Module !== 'undefined' && Module._velmora_frames && Module._velmora_frames() > 0,
-    { timeout: 60000 });
+  await app.waitFor(() => page.evaluate(() => typeof Module !== 'undefined' && Module.calledRun === true &&
+    Module._velmora_frames() > 0), 'the first frame', 120000);
   return app;
 }
 
@@ -109,7 +109,9 @@ export class App {
     for (;;) {
       const value = await probe();
       if (value) return value;
-      if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+      if (Date.now() > deadline) {
+        throw new Error(`timed out waiting for ${what}; the page said:\n${[...this.lines, ...this.errors].join('\n')}`);
+      }
       await new Promise((r) => setTimeout(r, 50));
     }
   }

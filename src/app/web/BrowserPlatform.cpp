@@ -6,6 +6,7 @@
 #include "platform/audio/SdlMixerOutput.h"
 #include "platform/core/Error.h"
 #include "platform/mail/Mailer.h"
+#include "platform/net/NetworkSettings.h"
 #include "platform/net/Reachability.h"
 #include "platform/net/RecordingWeb.h"
 #include "platform/net/web/BrowserNetwork.h"
@@ -26,8 +27,11 @@ namespace {
 // agency's server, and until one is set each send fails saying so.
 class NoMailFromPage final : public Mailer {
 public:
-    void send(const MailMessage&) override {
-        throw Error("a browser cannot send mail itself: enquiries need the agency's relay server");
+    MailSendingHandle send(const MailMessage& message) override {
+        checkAddresses(message);
+        auto sending = std::make_shared<MailSending>();
+        sending->complete("a browser cannot send mail itself: enquiries need the agency's relay server");
+        return sending;
     }
 };
 
@@ -67,7 +71,7 @@ Platform::Platform(App& app, App::Mode, const Observers& observers) : backends_(
     services.provide<Mailer>(b.mailer);
     b.network = std::make_unique<NetworkOverride>(b.browserNetwork, app.settings().text("network.reachability"));
     services.provide<Network>(*b.network);
-    b.fetch = std::make_unique<FetchWeb>(FetchWebOptions{log});
+    b.fetch = std::make_unique<FetchWeb>(FetchWebOptions{log, bodyLimitsFrom(app.settings()), &app.pictureBudget()});
     b.web = std::make_unique<RecordingWeb>(*b.fetch, observers.requestSent);
     services.provide<Web>(*b.web);
     engine.addFrameService(Engine::Phase::Async, [fetch = b.fetch.get()] { fetch->poll(); });

@@ -19,7 +19,7 @@ void declareNetworkSettings(SettingsSchema& schema) {
     schema.integer("network.picture_limit_kb", "the most a downloaded picture file may hold once decoded, in KB");
 }
 
-CurlWebOptions curlWebOptionsFrom(const Settings& settings) {
+BodyLimits bodyLimitsFrom(const Settings& settings) {
     const auto bytes = [&](std::string_view key) {
         constexpr std::int64_t kMostKb = 1 << 20;  // 1 GB
         const std::int64_t kb = settings.integer(key);
@@ -28,10 +28,7 @@ CurlWebOptions curlWebOptionsFrom(const Settings& settings) {
         }
         return static_cast<std::size_t>(kb) << 10;
     };
-    CurlWebOptions options;
-    options.maxTextBytes = bytes("network.text_limit_kb");
-    options.maxPictureBytes = bytes("network.picture_limit_kb");
-    return options;
+    return {bytes("network.text_limit_kb"), bytes("network.picture_limit_kb")};
 }
 
 }  // namespace velmora

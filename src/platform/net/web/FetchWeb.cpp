@@ -56,13 +56,23 @@ void FetchWeb::poll() {
         } else if (f.status >= 400) {
             failure = "HTTP " + std::to_string(f.status);
         }
-        const bool succeeded = failure.empty();
-        if (!f.picture) {
-            finishText(*f.request, std::move(f.body), succeeded, std::move(failure));
-        } else {
-            finishPicture(*f.request, succeeded ? tryDecodePicture(f.body) : std::nullopt, succeeded,
-                          std::move(failure));
+        const std::size_t limit = f.picture ? options_.limits.maxPictureBytes : options_.limits.maxTextBytes;
+        if (failure.empty() && f.body.size() > limit) {
+            failure = "the body is larger than " + std::to_string(limit >> 10) + " KB";
+            f.body.resize(limit);  // what fitted stays
         }
+        if (!f.picture) {
+            finishText(*f.request, std::move(f.body), failure.empty(), std::move(failure));
+            continue;
+        }
+        std::optional<Pixels> pixels = failure.empty() ? tryDecodePicture(f.body) : std::nullopt;
+        PictureShare share;
+        if (pixels && options_.pictureBudget != nullptr &&
+            !(share = options_.pictureBudget->take(pixels->rgba.size()))) {
+            pixels.reset();
+            failure = "the pictures in memory would pass their budget";
+        }
+        finishPicture(*f.request, std::move(pixels), failure.empty(), std::move(failure), std::move(share));
     }
 }
 

@@ -11,12 +11,16 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/PictureBudget.h"
+#include "platform/net/NetworkSettings.h"
 #include "platform/net/Web.h"
 
 namespace velmora {
 
 struct FetchWebOptions {
     std::function<void(std::string_view)> log;  // where blocked or unreachable requests are told
+    BodyLimits limits;                          // a larger body fails the request
+    PictureBudget* pictureBudget = nullptr;     // decoded pictures count against it when set
 };
 
 class FetchWeb final : public Web {

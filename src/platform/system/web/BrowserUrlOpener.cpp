@@ -5,14 +5,12 @@
 #include <algorithm>
 #include <cctype>
 
-#include "platform/core/Error.h"
-
 namespace velmora {
 
 namespace {
 
 std::string schemeOf(const std::string& url) {
-    const auto colon = url.find(":");
+    const auto colon = url.find(':');
     if (colon == std::string::npos) return {};
     std::string scheme = url.substr(0, colon);
     std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -21,14 +19,12 @@ std::string schemeOf(const std::string& url) {
 
 }  // namespace
 
-void BrowserUrlOpener::open(const std::string& url) {
+void BrowserUrlOpener::launch(const std::string& url) {
     const std::string scheme = schemeOf(url);
     if (scheme == "http" || scheme == "https") {
         EM_ASM({ window.open(UTF8ToString($0), "_blank", "noopener"); }, url.c_str());
-    } else if (scheme == "tel" || scheme == "mailto") {
-        EM_ASM({ window.location.href = UTF8ToString($0); }, url.c_str());
     } else {
-        throw Error("cannot open " + url + ": a page opens only http, https, tel and mailto addresses");
+        EM_ASM({ window.location.href = UTF8ToString($0); }, url.c_str());
     }
 }
 
