@@ -22,24 +22,27 @@ describe('the menu in a browser', () => {
     await server?.close();
   });
 
+  // The page runs on the wall clock, so a screen is given time to settle (fades, slides)
+  // into the golden look; a slow machine only makes it take longer.
   async function matches(name) {
+    let difference = 1;
+    const deadline = Date.now() + 20000;
+    while (Date.now() < deadline && (difference = await app.differenceFrom(`/golden/${name}.png`)) >= allowed) {
+      await app.seconds(0.25);
+    }
     if (shots) await app.savePicture(path.join(shots, `${name}.png`));
-    const difference = await app.differenceFrom(`/golden/${name}.png`);
     assert.ok(difference < allowed, `${name}: ${(difference * 100).toFixed(2)}% of the pixels differ`);
   }
 
   test('opens on the main menu and fetches the news from its own server', async () => {
-    await app.seconds(2);
     await matches('menu');
     assert.deepEqual(app.errors, []);
   });
 
   test('shows Latest News with the served articles, then an article', async () => {
     await app.tap('Btn Latest News');
-    await app.seconds(2);
     await matches('latest-news');
     await app.tap('2');
-    await app.seconds(2);
     await matches('article');
   });
 });
