@@ -15,12 +15,13 @@ struct Pending {
     std::weak_ptr<FetchWeb::Inbox> inbox;
     WebRequestHandle request;
     bool picture;
+    PictureSize drawn;
 };
 
 void onDone(emscripten_fetch_t* fetch) {
     std::unique_ptr<Pending> pending(static_cast<Pending*>(fetch->userData));
     if (auto inbox = pending->inbox.lock()) {
-        FetchWeb::Finished finished{pending->request, pending->picture, fetch->status, {}};
+        FetchWeb::Finished finished{pending->request, pending->picture, pending->drawn, fetch->status, {}};
         if (fetch->data != nullptr) finished.body.assign(fetch->data, static_cast<std::size_t>(fetch->numBytes));
         --inbox->inFlight;
         inbox->finished.push_back(std::move(finished));
@@ -30,13 +31,13 @@ void onDone(emscripten_fetch_t* fetch) {
 
 }  // namespace
 
-WebRequestHandle FetchWeb::start(const std::string& url, bool picture) {
+WebRequestHandle FetchWeb::start(const std::string& url, bool picture, PictureSize drawn) {
     auto request = std::make_shared<WebRequest>(url);
     emscripten_fetch_attr_t attr;
     emscripten_fetch_attr_init(&attr);
     std::strcpy(attr.requestMethod, "GET");
     attr.attributes = EMSCRIPTEN_FETCH_LOAD_TO_MEMORY;
-    attr.userData = new Pending{inbox_, request, picture};
+    attr.userData = new Pending{inbox_, request, picture, drawn};
     attr.onsuccess = onDone;
     attr.onerror = onDone;
     ++inbox_->inFlight;
@@ -65,7 +66,7 @@ void FetchWeb::poll() {
             finishText(*f.request, std::move(f.body), failure.empty(), std::move(failure));
             continue;
         }
-        std::optional<Pixels> pixels = failure.empty() ? tryDecodePicture(f.body) : std::nullopt;
+        std::optional<Pixels> pixels = failure.empty() ? tryDecodePicture(f.body, f.drawn) : std::nullopt;
         PictureShare share;
         if (pixels && options_.pictureBudget != nullptr &&
             !(share = options_.pictureBudget->take(pixels->rgba.size()))) {

@@ -27,8 +27,8 @@ class FetchWeb final : public Web {
 public:
     explicit FetchWeb(FetchWebOptions options = {}) : options_(std::move(options)) {}
 
-    WebRequestHandle getText(const std::string& url) override { return start(url, false); }
-    WebRequestHandle getPicture(const std::string& url) override { return start(url, true); }
+    WebRequestHandle getText(const std::string& url) override { return start(url, false, {}); }
+    WebRequestHandle getPicture(const std::string& url, PictureSize drawn) override { return start(url, true, drawn); }
 
     void poll();
     // Requests sent and not yet handed back.
@@ -37,6 +37,7 @@ public:
     struct Finished {
         WebRequestHandle request;
         bool picture = false;
+        PictureSize drawn;
         unsigned short status = 0;  // 0: no answer (unreachable, or blocked by the browser)
         std::string body;
     };
@@ -48,7 +49,7 @@ public:
     };
 
 private:
-    WebRequestHandle start(const std::string& url, bool picture);
+    WebRequestHandle start(const std::string& url, bool picture, PictureSize drawn);
 
     FetchWebOptions options_;
     std::shared_ptr<Inbox> inbox_ = std::make_shared<Inbox>();
