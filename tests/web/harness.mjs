@@ -47,12 +47,13 @@ export async function launch(extraArgs = []) {
 }
 
 // The app in a page of the size of the desktop window (540 x 960), with its log lines
-// gathered as they come. `settings` are KEY=VALUE strings for the page's ?set= address.
-export async function openApp(browser, baseUrl, settings = []) {
+// gathered as they come. `settings` are KEY=VALUE strings for the page's ?set= address;
+// `scene` the scene to open instead of the menu.
+export async function openApp(browser, baseUrl, { settings = [], scene } = {}) {
   const page = await browser.newPage();
   await page.setViewport({ width: 540, height: 960 });
   const app = new App(page);
-  const query = settings.map((s) => 'set=' + encodeURIComponent(s)).join('&');
+  const query = [...settings.map((s) => 'set=' + encodeURIComponent(s)), ...(scene ? ['scene=' + scene] : [])].join('&');
   await page.goto(`${baseUrl}/${query ? '?' + query : ''}`);
   await app.waitFor(() => page.evaluate(() => typeof Module !== 'undefined' && Module.calledRun === true &&
     Module._velmora_frames() > 0), 'the first frame', 120000);
@@ -95,6 +96,35 @@ export class App {
         return r;
       }
     }, name);
+  }
+
+  // The tracking status (0 none ... 4 extended) of the scene's target of that name.
+  async targetStatus(name) {
+    return this.page.evaluate((name) => {
+      const size = lengthBytesUTF8(name) + 1, p = _malloc(size);
+      stringToUTF8(name, p, size);
+      const status = Module._velmora_target_status(p);
+      _free(p);
+      return status;
+    }, name);
+  }
+
+  // The mean colour (r, g, b) of a rectangle of the scene as drawn, in design pixels from
+  // its top left.
+  async meanColour(x, y, width, height) {
+    return this.page.evaluate((x, y, width, height) => {
+      const size = _malloc(8);
+      const rgba = Module._velmora_picture(size);
+      const w = HEAP32[size >> 2];
+      _free(size);
+      const sum = [0, 0, 0];
+      for (let row = y; row < y + height; ++row) {
+        for (let column = x; column < x + width; ++column) {
+          for (let c = 0; c < 3; ++c) sum[c] += HEAPU8[rgba + (row * w + column) * 4 + c];
+        }
+      }
+      return sum.map((v) => v / (width * height));
+    }, x, y, width, height);
   }
 
   // Taps a visible button or field by its name, as a finger on a phone would.

@@ -1,7 +1,7 @@
 // velmora in a browser page: the menu on the page's canvas, driven by the browser's frame
 // callback. The page's address may carry settings for this visit: `?set=KEY=VALUE`
-// (repeatable), as `--set` does on the desktop. Browser tests and benchmarks look inside
-// through the exported velmora_* functions below; the visitor never needs them.
+// (repeatable), as `--set` does on the desktop, and `?scene=AR` opens the AR view. Browser tests and benchmarks look
+// inside through the exported velmora_* functions below; the visitor never needs them.
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
@@ -12,13 +12,25 @@
 #include "app/App.h"
 #include "app/Platform.h"
 #include "platform/core/SceneManager.h"
+#include "platform/core/Scene.h"
 #include "platform/gfx/Window.h"
+#include "platform/tracking/ImageTarget.h"
 
 using namespace velmora;
 
 // The page's `set` parameters, one a line.
 EM_JS(char*, velmora_page_settings, (), {
     const text = new URLSearchParams(window.location.search).getAll("set").join("\n");
+    const size = lengthBytesUTF8(text) + 1;
+    const p = _malloc(size);
+    stringToUTF8(text, p, size);
+    return p;
+});
+
+// The scene the page's address names (`?scene=AR`, what a printed card's code may link
+// to), or the menu.
+EM_JS(char*, velmora_page_scene, (), {
+    const text = new URLSearchParams(window.location.search).get("scene") || "Menu";
     const size = lengthBytesUTF8(text) + 1;
     const p = _malloc(size);
     stringToUTF8(text, p, size);
@@ -97,6 +109,18 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* velmora_picture(int* size) {
     return thePage->shot.rgba.data();
 }
 
+// The tracking status (0 to 4) of the current scene's target named `name`; -1 when none.
+EMSCRIPTEN_KEEPALIVE int velmora_target_status(const char* name) {
+    Engine& engine = thePage->app->engine();
+    int status = -1;
+    if (!engine.scenes().hasScene()) return status;
+    engine.scenes().current().forEachObject([&](SceneObject& o) {
+        const ImageTarget* t = o.get<ImageTarget>();
+        if (t != nullptr && t->targetName == name) status = static_cast<int>(t->status());
+    });
+    return status;
+}
+
 // Where the visible button or input field named `name` is, as fractions of the canvas
 // from its top left (x, y into `at`); false when none is on screen.
 EMSCRIPTEN_KEEPALIVE int velmora_locate(const char* name, double* at) {
@@ -142,7 +166,8 @@ int main() {
             app.platform().reportTracking(target, static_cast<int>(status));
         };
         page->window = Window::open(windowOptions);
-        app.engine().scenes().load("Menu");
+        const std::string scene = takeText(velmora_page_scene());
+        app.engine().scenes().load(scene == "AR" ? "AR" : "Menu");
     } catch (const std::exception& e) {
         std::cerr << "velmora: " << e.what() << std::endl;
         EM_ASM(

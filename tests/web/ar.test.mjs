@@ -1,0 +1,56 @@
+// The AR view in a browser, looking through Chromium's fake camera at a generated video:
+// a printed business card moving over a real photograph, then leaving the picture.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { launch, openApp, repo, serve, site } from './harness.mjs';
+
+// 640 x 480 at 15 frames a second, 6 seconds: the card sways in the middle for 3 seconds,
+// then slides out to the right; the camera loops the file.
+function cameraVideo(folder) {
+  const file = path.join(folder, 'card-over-photo.y4m');
+  execFileSync('ffmpeg', ['-v', 'error', '-y',
+    '-loop', '1', '-i', '/usr/share/doc/opencv-doc/examples/data/building.jpg',
+    '-loop', '1', '-i', path.join(repo, 'content/targets/Card_Torvin.jpg'),
+    '-filter_complex',
+    '[0]scale=640:480,setsar=1[photo];[1]scale=200:280,rotate=0.08:c=none:ow=rotw(0.08):oh=roth(0.08)[card];' +
+    "[photo][card]overlay=x='if(lt(t,3),220+15*sin(2*t),220+(t-3)*250)':y='100+8*sin(3*t)',format=yuv420p",
+    '-r', '15', '-t', '6', '-f', 'yuv4mpegpipe', file]);
+  return file;
+}
+
+describe('the AR view in a browser', () => {
+  let folder, server, browser, app;
+  before(async () => {
+    folder = fs.mkdtempSync(path.join(os.tmpdir(), 'velmora-ar-'));
+    const video = cameraVideo(folder);
+    server = await serve({ '/': site });
+    browser = await launch(['--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream',
+      `--use-file-for-fake-video-capture=${video}`]);
+    app = await openApp(browser, server.url, { scene: 'AR' });
+  });
+  after(async () => {
+    await browser?.close();
+    await server?.close();
+    fs.rmSync(folder, { recursive: true, force: true });
+  });
+
+  // The camera picture fills the 1080 x 1920 screen (4 screen pixels a camera pixel), so
+  // the card's middle shows near the screen's; the card's dark panel is drawn there.
+  const middle = [440, 860, 200, 200];
+  const darkness = ([r, g, b]) => 255 - (r + g + b) / 3;
+
+  test('finds the card in the camera, draws its content at its pose, and loses it when it leaves', async () => {
+    await app.waitForLog('Trackable Card_Torvin found', 60000);
+    const found = await app.meanColour(...middle);
+    if (process.env.VELMORA_WEB_SHOTS) await app.savePicture(path.join(process.env.VELMORA_WEB_SHOTS, 'ar-camera.png'));
+    await app.waitFor(async () => (await app.targetStatus('Card_Torvin')) === 0, 'the card to be lost', 30000);
+    const lost = await app.meanColour(...middle);
+    assert.ok(darkness(found) > darkness(lost) + 40, `found ${found}, lost ${lost}`);
+    assert.deepEqual(app.errors, []);
+    assert.ok(!app.lines.some((l) => l.includes('no camera')), app.lines.join('\n'));
+  });
+});
