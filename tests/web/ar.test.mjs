@@ -6,7 +6,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { launch, openApp, repo, serve, site } from './harness.mjs';
+import { launch, openApp, repo, serve } from './harness.mjs';
 
 // 640 x 480 at 15 frames a second, 6 seconds: the card sways in the middle for 3 seconds,
 // then slides out to the right; the camera loops the file.
@@ -27,7 +27,7 @@ describe('the AR view in a browser', () => {
   before(async () => {
     folder = fs.mkdtempSync(path.join(os.tmpdir(), 'velmora-ar-'));
     const video = cameraVideo(folder);
-    server = await serve({ '/': site });
+    server = await serve();
     browser = await launch(['--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream',
       `--use-file-for-fake-video-capture=${video}`]);
     app = await openApp(browser, server.url, { scene: 'AR' });

@@ -1,7 +1,8 @@
 // What the browser tests and benchmarks share: a loopback server for the built page,
 // Debian's Chromium with software WebGL 2, and a handle on the app inside the page.
+import { spawn } from 'node:child_process';
 import fs from 'node:fs';
-import http from 'node:http';
+import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import puppeteer from 'puppeteer-core';
@@ -10,30 +11,34 @@ export const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '
 // The folder the web build hosts (build-web/site unless VELMORA_WEB_SITE says another).
 export const site = process.env.VELMORA_WEB_SITE || path.join(repo, 'build-web/site');
 
-const types = {
-  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
-  '.data': 'application/octet-stream', '.png': 'image/png', '.jpg': 'image/jpeg', '.txt': 'text/plain; charset=utf-8',
-  '.mp4': 'video/mp4', '.json': 'application/json',
-};
+// The desktop build's velmora-server (VELMORA_SERVER says another).
+export const serverProgram = process.env.VELMORA_SERVER || path.join(repo, 'build/src/server/velmora-server');
 
-// A static server on 127.0.0.1 and a free port: URL prefixes mapped onto folders, e.g.
-// {'/': site, '/golden/': goldens}. Paths that leave their folder are refused.
-export async function serve(roots) {
-  const server = http.createServer((request, response) => {
-    const url = new URL(request.url, 'http://x');
-    const prefix = Object.keys(roots).filter((p) => url.pathname.startsWith(p)).sort((a, b) => b.length - a.length)[0];
-    let file = prefix && path.join(roots[prefix], decodeURIComponent(url.pathname.slice(prefix.length)));
-    if (file && !file.startsWith(path.resolve(roots[prefix]))) file = null;
-    if (file && fs.existsSync(file) && fs.statSync(file).isDirectory()) file = path.join(file, 'index.html');
-    if (!file || !fs.existsSync(file)) {
-      response.writeHead(404).end();
-      return;
-    }
-    response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
-    fs.createReadStream(file).pipe(response);
+// The agency's server hosting the web build on 127.0.0.1 at a free port, with its outbox
+// and statistics in a fresh folder; `settings` are its --set KEY=VALUE overrides.
+export async function serve(settings = []) {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'velmora-web-server-'));
+  const args = ['--data', repo, '--content', site, '--listen', '127.0.0.1:0',
+    '--set', `database.url=sqlite:${path.join(folder, 'server.db')}`, '--set', 'server.access_log=',
+    ...settings.flatMap((s) => ['--set', s])];
+  const server = spawn(serverProgram, args, { stdio: ['ignore', 'ignore', 'pipe'] });
+  let said = '';
+  const url = await new Promise((resolve, reject) => {
+    server.stderr.on('data', (chunk) => {
+      said += chunk;
+      const listening = said.match(/listening on (http:\/\/127\.0\.0\.1:\d+)/);
+      if (listening) resolve(listening[1]);
+    });
+    server.on('exit', (code) => reject(new Error(`velmora-server ended (${code}):\n${said}`)));
   });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return { url: `http://127.0.0.1:${server.address().port}`, close: () => new Promise((r) => server.close(r)) };
+  return {
+    url,
+    close: async () => {
+      server.kill('SIGTERM');
+      await new Promise((r) => (server.exitCode !== null ? r() : server.on('exit', r)));
+      fs.rmSync(folder, { recursive: true, force: true });
+    },
+  };
 }
 
 // Headless Chromium from Debian; SwiftShader gives it WebGL 2 without a GPU.
@@ -150,9 +155,10 @@ export class App {
     await new Promise((r) => setTimeout(r, s * 1000));
   }
 
-  // Compares the scene as drawn (its design size) with a PNG at `goldenUrl`: the share of
-  // pixels whose colour differs by more than `tolerance` in some channel.
-  async differenceFrom(goldenUrl, tolerance = 64) {
+  // Compares the scene as drawn (its design size) with a PNG file: the share of pixels
+  // whose colour differs by more than `tolerance` in some channel.
+  async differenceFrom(goldenFile, tolerance = 64) {
+    const goldenUrl = 'data:image/png;base64,' + fs.readFileSync(goldenFile).toString('base64');
     return this.page.evaluate(async (goldenUrl, tolerance) => {
       const image = new Image();
       image.src = goldenUrl;

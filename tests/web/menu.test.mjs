@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { launch, openApp, repo, serve, site } from './harness.mjs';
+import { launch, openApp, repo, serve } from './harness.mjs';
 
 const goldens = path.join(repo, 'tests/gfx/golden');
 const shots = process.env.VELMORA_WEB_SHOTS;  // a folder: save each screen there too
@@ -13,7 +13,7 @@ const allowed = 0.02;
 describe('the menu in a browser', () => {
   let server, browser, app;
   before(async () => {
-    server = await serve({ '/': site, '/golden/': goldens });
+    server = await serve();
     browser = await launch();
     app = await openApp(browser, server.url);
   });
@@ -27,7 +27,7 @@ describe('the menu in a browser', () => {
   async function matches(name) {
     let difference = 1;
     const deadline = Date.now() + 20000;
-    while (Date.now() < deadline && (difference = await app.differenceFrom(`/golden/${name}.png`)) >= allowed) {
+    while (Date.now() < deadline && (difference = await app.differenceFrom(path.join(goldens, `${name}.png`))) >= allowed) {
       await app.seconds(0.25);
     }
     if (shots) await app.savePicture(path.join(shots, `${name}.png`));

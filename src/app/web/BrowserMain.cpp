@@ -11,8 +11,8 @@
 
 #include "app/App.h"
 #include "app/Platform.h"
-#include "platform/core/SceneManager.h"
 #include "platform/core/Scene.h"
+#include "platform/core/SceneManager.h"
 #include "platform/gfx/Window.h"
 #include "platform/tracking/ImageTarget.h"
 
@@ -37,9 +37,9 @@ EM_JS(char*, velmora_page_scene, (), {
     return p;
 });
 
-// The address of the content folder beside the page.
-EM_JS(char*, velmora_page_content, (), {
-    const text = new URL("content/", window.location.href).href;
+// An address taken from the page's own, as a link in it would be.
+EM_JS(char*, velmora_page_url, (const char* relative), {
+    const text = new URL(UTF8ToString(relative), window.location.href).href;
     const size = lengthBytesUTF8(text) + 1;
     const p = _malloc(size);
     stringToUTF8(text, p, size);
@@ -144,10 +144,15 @@ int main() {
     setenv("SDL_VIDEODRIVER", "emscripten", 1);
     AppOptions options;
     options.dataDir = "/";
-    // The news and the gallery come from the server that serves the page.
-    const std::string content = takeText(velmora_page_content());
-    options.overrides = {"news.text_url=" + content + "news/", "gallery.carousel_url=" + content + "gallery/",
-                         "gallery.text_url=" + content + "gallery/captions.txt"};
+    // The news and the gallery come from the server that serves the page, and enquiries and
+    // statistics go to it: a page cannot speak SMTP.
+    const auto beside = [](const char* relative) { return takeText(velmora_page_url(relative)); };
+    options.overrides = {"news.text_url=" + beside("content/news/"),
+                         "gallery.carousel_url=" + beside("content/gallery/"),
+                         "gallery.text_url=" + beside("content/gallery/captions.txt"),
+                         "mail.mode=relay",
+                         "mail.relay_url=" + beside("/api/enquiry"),
+                         "stats.collector_url=" + beside("/api/stats")};
     for (auto& value : settingsFromAddress()) options.overrides.push_back(value);
 
     // The page lives until the tab closes: nothing here is ever torn down.

@@ -5,7 +5,7 @@
 #include "platform/audio/NullAudioOutput.h"
 #include "platform/audio/SdlMixerOutput.h"
 #include "platform/core/Error.h"
-#include "platform/mail/Mailer.h"
+#include "platform/mail/web/PageRelayMailer.h"
 #include "platform/net/NetworkSettings.h"
 #include "platform/net/Reachability.h"
 #include "platform/net/RecordingWeb.h"
@@ -13,6 +13,7 @@
 #include "platform/net/web/FetchWeb.h"
 #include "platform/physics/Physics.h"
 #include "platform/stats/TranscriptStats.h"
+#include "platform/stats/web/PageStats.h"
 #include "platform/system/web/BrowserUrlOpener.h"
 #include "platform/tracking/Tracker.h"
 #include "platform/tracking/camera/CameraTrackingSettings.h"
@@ -21,26 +22,10 @@
 
 namespace velmora {
 
-namespace {
-
-// A page cannot speak SMTP (its sockets are WebSockets): enquiries go through the
-// agency's server, and until one is set each send fails saying so.
-class NoMailFromPage final : public Mailer {
-public:
-    MailSendingHandle send(const MailMessage& message) override {
-        checkAddresses(message);
-        auto sending = std::make_shared<MailSending>();
-        sending->complete("a browser cannot send mail itself: enquiries need the agency's relay server");
-        return sending;
-    }
-};
-
-}  // namespace
-
 struct Platform::Backends {
     std::unique_ptr<AudioOutput> audio;
-    TranscriptStats stats;
-    NoMailFromPage mailer;
+    std::unique_ptr<Stats> stats;
+    std::unique_ptr<PageRelayMailer> mailer;
     BrowserNetwork browserNetwork;
     std::unique_ptr<NetworkOverride> network;
     std::unique_ptr<FetchWeb> fetch;
@@ -67,8 +52,16 @@ Platform::Platform(App& app, App::Mode, const Observers& observers) : backends_(
         b.audio = std::make_unique<NullAudioOutput>();
     }
     services.provide<AudioOutput>(*b.audio);
-    services.provide<Stats>(b.stats);
-    services.provide<Mailer>(b.mailer);
+    const std::string& collector = app.settings().text("stats.collector_url");
+    b.stats = collector.empty() ? std::unique_ptr<Stats>(std::make_unique<TranscriptStats>())
+                                : std::make_unique<PageStats>(collector);
+    services.provide<Stats>(*b.stats);
+    // The only way out of a page for an enquiry is the agency's relay.
+    if (!app.settings().has("mail.relay_url"))
+        throw Error("setting mail.relay_url is missing (the page relays enquiries)");
+    b.mailer = std::make_unique<PageRelayMailer>(app.settings().text("mail.relay_url"));
+    services.provide<Mailer>(*b.mailer);
+    engine.addFrameService(Engine::Phase::Async, [mailer = b.mailer.get()] { mailer->poll(); });
     b.network = std::make_unique<NetworkOverride>(b.browserNetwork, app.settings().text("network.reachability"));
     services.provide<Network>(*b.network);
     b.fetch = std::make_unique<FetchWeb>(FetchWebOptions{log, bodyLimitsFrom(app.settings()), &app.pictureBudget()});
