@@ -34,6 +34,9 @@ public:
     // Tracks the newest camera picture, if there is one; throws Error once when the camera
     // cannot be had.
     void poll(std::vector<TargetObservation>& observations) override;
+    // Rating the targets would hold up the page's only thread; the desktop's camera says
+    // which targets are unreliable.
+    std::vector<std::string> notices() override { return {}; }
 
     // A status chosen by the visitor from the target list, while there is no camera picture.
     void setByHand(const std::string& targetName, TrackingStatus status) { byHand_.set(targetName, status); }
