@@ -44,37 +44,61 @@ def rotate(q, v):
     return mul(mul(q, (0, *v)), (w, -qx, -qy, -qz))[1:]
 
 
+def print_uv(x, z):
+    """Where a point of the top or bottom face lies on the coaster's picture (OBJ texture
+    coordinates: u right, v up), which the disc fills edge to edge."""
+    return ((x - CENTRE[0] + RADIUS) / (2 * RADIUS), (CENTRE[2] + RADIUS - z) / (2 * RADIUS))
+
+
+# The picture's white corner: the card's cut edges and rim show plain board.
+EDGE_UV = (0.01, 0.01)
+
+
 def sector(first_angle, segments):
-    """Vertices and faces of a slice of the disc, in the parent's space."""
+    """Vertices, texture coordinates and faces (vertex/uv index pairs) of a slice of the
+    disc, in the parent's space. The faces show the picture; the rim and cut faces plain
+    board."""
     cx, cy, cz = CENTRE
     vertices = [(cx, cy + HALF_THICKNESS, cz), (cx, cy - HALF_THICKNESS, cz)]
     for i in range(segments + 1):
         a = math.radians(first_angle + 90 * i / SEGMENTS)
         x, z = cx + RADIUS * math.cos(a), cz + RADIUS * math.sin(a)
         vertices += [(x, cy + HALF_THICKNESS, z), (x, cy - HALF_THICKNESS, z)]
+    uvs = [print_uv(v[0], v[2]) for v in vertices] + [EDGE_UV]
+    edge = len(uvs)
+
+    def on_picture(*corners):
+        return tuple((k, k) for k in corners)
+
+    def on_edge(*corners):
+        return tuple((k, edge) for k in corners)
+
     faces = []
     for i in range(segments):
         top, bottom, next_top, next_bottom = 3 + 2 * i, 4 + 2 * i, 5 + 2 * i, 6 + 2 * i
-        faces += [(1, next_top, top), (2, bottom, next_bottom), (top, next_top, next_bottom, bottom)]
+        faces += [on_picture(1, next_top, top), on_picture(2, bottom, next_bottom),
+                  on_edge(top, next_top, next_bottom, bottom)]
     last = 3 + 2 * segments
     if segments < 4 * SEGMENTS:  # the two cut faces of a slice
-        faces += [(1, 3, 4, 2), (1, 2, last + 1, last)]
-    return vertices, faces
+        faces += [on_edge(1, 3, 4, 2), on_edge(1, 2, last + 1, last)]
+    return vertices, uvs, faces
 
 
-def write(name, vertices, faces):
+def write(name, vertices, uvs, faces):
     with open(name + ".obj", "w") as out:
         out.write(f"# {name}: part of the coaster, written by make-meshes.py\n")
         for v in vertices:
             out.write("v %.5f %.5f %.5f\n" % v)
+        for uv in uvs:
+            out.write("vt %.5f %.5f\n" % uv)
         for f in faces:
-            out.write("f " + " ".join(str(i) for i in f) + "\n")
+            out.write("f " + " ".join(f"{v}/{t}" for v, t in f) + "\n")
 
 
 write("Coaster", *sector(0, 4 * SEGMENTS))
 for index, (name, (position, angles)) in enumerate(REST.items()):
-    vertices, faces = sector(90 * index, SEGMENTS)
+    vertices, uvs, faces = sector(90 * index, SEGMENTS)
     inverse = euler(*angles)
     inverse = (inverse[0], -inverse[1], -inverse[2], -inverse[3])
     local = [rotate(inverse, tuple(v[k] - position[k] for k in range(3))) for v in vertices]
-    write(name, local, faces)
+    write(name, local, uvs, faces)
