@@ -199,3 +199,25 @@ TEST(SceneReplacement, EndsTheOldSceneWithItsSequencesAndStartsTheNewOneFresh) {
     engine.settle();
     EXPECT_EQ(engine.scenes().current().name(), "One");
 }
+
+TEST(SceneReplacement, AnAsynchronousLoadWaitsUntilTheScenesFilesAreInPlace) {
+    Engine engine;
+    engine.scenes().setBuilder([](Engine& e, const std::string& name) { return std::make_unique<Scene>(e, name); });
+    std::vector<std::string> asked;
+    bool fetched = false;
+    engine.scenes().setReadiness([&](const std::string& name) {
+        asked.push_back(name);
+        return name != "Far" || fetched;
+    });
+    engine.scenes().load("Near");
+    const AsyncHandle load = engine.scenes().loadAsync("Far");
+    engine.step(0.1);
+    engine.step(0.1);
+    EXPECT_FALSE(load->isDone());
+    EXPECT_EQ(engine.scenes().current().name(), "Near");  // runs on meanwhile
+    fetched = true;
+    engine.step(0.1);
+    EXPECT_TRUE(load->isDone());
+    EXPECT_EQ(engine.scenes().current().name(), "Far");
+    EXPECT_THAT(asked, ElementsAre("Far", "Far", "Far"));
+}

@@ -5,6 +5,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { after, before } from 'node:test';
 import puppeteer from 'puppeteer-core';
 
 export const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
@@ -63,6 +64,22 @@ export async function openApp(browser, baseUrl, { settings = [], scene } = {}) {
   await app.waitFor(() => page.evaluate(() => typeof Module !== 'undefined' && Module.calledRun === true &&
     Module._velmora_frames() > 0), 'the first frame', 120000);
   return app;
+}
+
+// A suite's server, browser and app, opened before its tests and closed after them; the
+// returned object is filled in by the time the first test runs.
+export function appForSuite(options = {}) {
+  const suite = {};
+  before(async () => {
+    suite.server = await serve();
+    suite.browser = await launch();
+    suite.app = await openApp(suite.browser, suite.server.url, options);
+  });
+  after(async () => {
+    await suite.browser?.close();
+    await suite.server?.close();
+  });
+  return suite;
 }
 
 export class App {

@@ -71,13 +71,36 @@ struct Page {
     long frames = 0;
     double stepMs = 0;  // the last frame's engine step and drawing
     Pixels shot;        // the last picture velmora_picture() read back
+    std::string firstScene;
 };
 
 Page* thePage = nullptr;
 
-// One browser frame: input, one engine step on the real clock, drawing.
+// The page cannot start: the visitor reads why in place of the app.
+void fail(const std::exception& e) {
+    std::cerr << "velmora: " << e.what() << std::endl;
+    EM_ASM(
+        {
+            if (Module.onFailure) Module.onFailure(UTF8ToString($0));
+        },
+        e.what());
+}
+
+// One browser frame: input, one engine step on the real clock, drawing. The first scene
+// goes live once its files are in place (the AR view's come after the page's).
 void frame(void* arg) {
     Page& page = *static_cast<Page*>(arg);
+    SceneManager& scenes = page.app->engine().scenes();
+    if (!scenes.hasScene()) {
+        if (!scenes.ready(page.firstScene)) return;
+        try {
+            scenes.load(page.firstScene);
+        } catch (const std::exception& e) {
+            fail(e);
+            emscripten_cancel_main_loop();
+            return;
+        }
+    }
     const double now = emscripten_get_now() / 1000.0;
     const double seconds = page.last == 0 ? 0 : now - page.last;
     page.last = now;
@@ -171,15 +194,9 @@ int main() {
             app.platform().reportTracking(target, static_cast<int>(status));
         };
         page->window = Window::open(windowOptions);
-        const std::string scene = takeText(velmora_page_scene());
-        app.engine().scenes().load(scene == "AR" ? "AR" : "Menu");
+        page->firstScene = takeText(velmora_page_scene()) == "AR" ? "AR" : "Menu";
     } catch (const std::exception& e) {
-        std::cerr << "velmora: " << e.what() << std::endl;
-        EM_ASM(
-            {
-                if (Module.onFailure) Module.onFailure(UTF8ToString($0));
-            },
-            e.what());
+        fail(e);
         return 2;
     }
     emscripten_set_main_loop_arg(frame, page, 0, false);

@@ -2,8 +2,14 @@
 // served by the page (fetch, <video>, window.open, navigator.onLine, Web Audio).
 #include "app/Platform.h"
 
+#include <emscripten/emscripten.h>
+
+#include <cmath>
+
+#include "app/web/ContentPackage.h"
 #include "platform/audio/NullAudioOutput.h"
 #include "platform/audio/SdlMixerOutput.h"
+#include "platform/core/SceneManager.h"
 #include "platform/core/Error.h"
 #include "platform/mail/web/PageRelayMailer.h"
 #include "platform/net/NetworkSettings.h"
@@ -20,6 +26,11 @@
 #include "platform/tracking/camera/web/BrowserCamera.h"
 #include "platform/video/web/BrowserVideo.h"
 
+// The page's own line of progress over the canvas; an empty text takes it away.
+EM_JS(void, velmora_show_progress, (const char* text), {
+    if (Module.showProgress) Module.showProgress(UTF8ToString(text));
+});
+
 namespace velmora {
 
 struct Platform::Backends {
@@ -35,6 +46,7 @@ struct Platform::Backends {
     std::unique_ptr<Tracker> tracker;
     std::unique_ptr<BrowserVideoService> video;
     std::unique_ptr<PhysicsWorld> physics;
+    std::unique_ptr<ContentPackage> arContent;
 };
 
 Platform::Platform(App& app, App::Mode, const Observers& observers) : backends_(std::make_unique<Backends>()) {
@@ -79,6 +91,16 @@ Platform::Platform(App& app, App::Mode, const Observers& observers) : backends_(
     b.camera = std::make_unique<BrowserCamera>(camera);
     b.tracker = std::make_unique<Tracker>(engine, *b.camera);
     engine.addFrameService(Engine::Phase::Feed, [tracker = b.tracker.get()] { tracker->feed(); });
+
+    // The AR view's target pictures, models and sounds stay out of the page's first download:
+    // they come when the visitor first opens it, behind its loading panel.
+    b.arContent = std::make_unique<ContentPackage>(ContentPackageOptions{"ar-content", log, [](double share) {
+        const std::string text =
+            share < 1 ? "Loading the AR view… " + std::to_string(std::lround(share * 100)) + "%" : "";
+        velmora_show_progress(text.c_str());
+    }});
+    engine.scenes().setReadiness(
+        [content = b.arContent.get()](const std::string& scene) { return scene != "AR" || content->ready(); });
 }
 
 Platform::~Platform() = default;

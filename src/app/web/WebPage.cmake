@@ -1,6 +1,10 @@
 # The browser build's page: velmora.html, .js, .wasm and the .data package of the files the
-# app reads from its data folder (scenes, settings, content, the fonts). Videos, news and
-# gallery pictures are fetched from the server like on a phone, so they stay out of it.
+# menu reads from the app's data folder (scenes, settings, its content, the fonts). Videos,
+# news and gallery pictures are fetched from the server like on a phone, and what only the
+# AR view needs comes in a second package when it is first opened, so neither is in it.
+# The fallback fonts (CJK, symbols) are left out: the page draws those characters as
+# missing rather than make every visitor download 40 MB of fonts.
+set(site ${CMAKE_BINARY_DIR}/site)  # the folder a server hosts
 add_executable(velmora web/BrowserMain.cpp)
 target_link_libraries(velmora PRIVATE velmora_app)
 set_target_properties(velmora PROPERTIES SUFFIX ".html")
@@ -19,17 +23,41 @@ target_link_options(velmora PRIVATE
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/content@/content"
   "SHELL:--exclude-file ${CMAKE_SOURCE_DIR}/content/video"
   "SHELL:--exclude-file ${CMAKE_SOURCE_DIR}/content/news"
+  "SHELL:--exclude-file ${CMAKE_SOURCE_DIR}/content/gallery"
+  "SHELL:--exclude-file */make-*"
   "SHELL:--preload-file ${fonts}/DejaVuSans.ttf@/fonts/DejaVuSans.ttf"
   "SHELL:--preload-file ${fonts}/DejaVuSans-Bold.ttf@/fonts/DejaVuSans-Bold.ttf")
 set_property(TARGET velmora APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/web/page.html)
 
+# The AR view's content: ar-content.data (the files end to end) and ar-content.json (where
+# each starts and ends), fetched by the page when the AR view first opens.
+set(ar_content_dirs targets ar coaster)
+set(ar_content_args "")
+set(ar_content_files "")
+foreach(dir ${ar_content_dirs})
+  target_link_options(velmora PRIVATE "SHELL:--exclude-file ${CMAKE_SOURCE_DIR}/content/${dir}")
+  list(APPEND ar_content_args --preload ${CMAKE_SOURCE_DIR}/content/${dir}@/content/${dir})
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/content/${dir}/*)
+  list(APPEND ar_content_files ${files})
+endforeach()
+set(site ${site})
+add_custom_command(
+  OUTPUT ${site}/ar-content.data ${site}/ar-content.json
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${site}
+  COMMAND ${EMSCRIPTEN_ROOT_PATH}/tools/file_packager ${site}/ar-content.data ${ar_content_args}
+          --exclude "*/make-*" --separate-metadata --js-output=${CMAKE_CURRENT_BINARY_DIR}/ar-content.js
+  COMMAND ${CMAKE_COMMAND} -E rename ${CMAKE_CURRENT_BINARY_DIR}/ar-content.js.metadata ${site}/ar-content.json
+  DEPENDS ${ar_content_files}
+  VERBATIM)
+add_custom_target(velmora_ar_content ALL DEPENDS ${site}/ar-content.data ${site}/ar-content.json)
+
 # The folder a server hosts: the page as index.html, and the files fetched at run time.
 add_custom_command(TARGET velmora POST_BUILD
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/site/content
-  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE_DIR:velmora>/velmora.html ${CMAKE_BINARY_DIR}/site/index.html
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${site}/content
+  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE_DIR:velmora>/velmora.html ${site}/index.html
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE_DIR:velmora>/velmora.js $<TARGET_FILE_DIR:velmora>/velmora.wasm
-          $<TARGET_FILE_DIR:velmora>/velmora.data ${CMAKE_BINARY_DIR}/site/
-  COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/content/video ${CMAKE_BINARY_DIR}/site/content/video
-  COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/content/news ${CMAKE_BINARY_DIR}/site/content/news
-  COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/content/gallery ${CMAKE_BINARY_DIR}/site/content/gallery
+          $<TARGET_FILE_DIR:velmora>/velmora.data ${site}/
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/content/video ${site}/content/video
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/content/news ${site}/content/news
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/content/gallery ${site}/content/gallery
   VERBATIM)

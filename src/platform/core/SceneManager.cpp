@@ -67,7 +67,13 @@ void SceneManager::settle() {
 void SceneManager::completeAsync() {
     auto loads = std::move(asyncLoads_);
     asyncLoads_.clear();
-    for (const Pending& p : loads) replaceWith(p.name, p.operation);
+    for (const Pending& p : loads) {
+        if (ready(p.name)) {
+            replaceWith(p.name, p.operation);
+        } else {
+            asyncLoads_.push_back(p);
+        }
+    }
 }
 
 }  // namespace velmora

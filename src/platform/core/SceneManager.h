@@ -26,6 +26,12 @@ public:
     // The scenes in build order: index 0 is the first name.
     void setBuildOrder(std::vector<std::string> names) { buildOrder_ = std::move(names); }
     [[nodiscard]] const std::vector<std::string>& buildOrder() const { return buildOrder_; }
+    // Says whether a scene's files are in place. An asynchronous load waits for it while the
+    // current scene runs on behind its loading panel; a host whose files arrive later (a
+    // page fetching them) starts fetching on the first ask. Without one every scene is ready.
+    using Readiness = std::function<bool(const std::string& name)>;
+    void setReadiness(Readiness readiness) { readiness_ = std::move(readiness); }
+    [[nodiscard]] bool ready(const std::string& name) const { return !readiness_ || readiness_(name); }
     // Called with a scene's name each time one has finished loading.
     void onLoaded(std::function<void(const std::string&)> listener) { listeners_.push_back(std::move(listener)); }
 
@@ -61,6 +67,7 @@ private:
 
     Engine& engine_;
     Builder builder_;
+    Readiness readiness_;
     std::vector<std::string> buildOrder_;
     std::unique_ptr<Scene> current_;
     std::uint64_t loadCount_ = 0;
