@@ -3,12 +3,15 @@
 //   MenuDownloads: from the menu's load until all twelve downloads are in, as a ratio to
 //     the floor of each kind (six frames plus six round trips of that kind's files).
 //   FrameStepWhileDecoding: the longest main-thread frame step while six 1600x1200 JPEG
-//     pictures download and decode.
+//     pictures download and decode, until the last has its pixels; beside it the longest
+//     step's processor time on the main thread (what is left once the scheduler's share of
+//     a loaded machine is taken out).
 //   build-news/bench/net/bench_net --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <fstream>
 
 #include "app/Modules.h"
@@ -31,6 +34,13 @@ namespace {
 constexpr double kFrame = 1.0 / 60;
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// Processor time of the calling thread.
+double threadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -159,18 +169,21 @@ void FrameStepWhileDecoding(benchmark::State& state) {
         server.serve("/news/" + std::to_string(n) + ".jpg", std::string(jpeg.begin(), jpeg.end()), "image/jpeg");
     }
     MenuRun run(server.url("/news/"));
-    double longest = 0;
+    double longest = 0, longestProcessor = 0;
     for (auto _ : state) {
         run.engine.scenes().load("Menu");
         run.engine.step(kFrame);  // the scene's start-ups: no request is in flight yet
-        while (run.news().ArticleImage.size() < 6) {
+        while (run.news().ArticleImage.size() < 6 || run.web.decoding() > 0) {
             const auto start = Clock::now();
+            const double processorStart = threadSeconds();
             run.engine.step(kFrame);
             longest = std::max(longest, seconds(Clock::now() - start));
+            longestProcessor = std::max(longestProcessor, threadSeconds() - processorStart);
         }
         state.SetIterationTime(longest);
     }
     state.counters["longest_step_ms"] = longest * 1e3;
+    state.counters["longest_step_cpu_ms"] = longestProcessor * 1e3;
 }
 BENCHMARK(FrameStepWhileDecoding)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 

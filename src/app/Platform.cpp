@@ -116,7 +116,10 @@ Platform::Platform(App& app, App::Mode mode, const Observers& observers) : backe
     b.curl = std::make_unique<CurlWeb>(webOptions);
     b.web = std::make_unique<RecordingWeb>(*b.curl, observers.requestSent);
     services.provide<Web>(*b.web);
-    engine.addFrameService(Engine::Phase::Async, [curl = b.curl.get()] { curl->poll(); });
+    engine.addFrameService(Engine::Phase::Async, [curl = b.curl.get(), &engine] {
+        if (curl->poll()) engine.markActive();  // a picture got its pixels
+    });
+    engine.addWorkUnderWay([curl = b.curl.get()] { return curl->decoding() > 0; });
     b.opener = makeOpener(mode, app.settings(), observers);
     services.provide<UrlOpener>(*b.opener);
     // The runner waits for each video frame, so that its transcript follows the fixed clock.

@@ -39,6 +39,8 @@ int runWindowed(const AppOptions& options, bool watch, WindowLoopOptions loop) {
     WindowOptions windowOptions;
     windowOptions.renderer.dataDir = app.dataDir();
     windowOptions.renderer.cameraFovY = app.settings().number("camera_tracking.fov_y_degrees");
+    // About two news pictures at their drawn size: under a millisecond of software GL.
+    windowOptions.renderer.uploadBytesPerFrame = 4u << 20;
     windowOptions.cameraImage = [&app] { return app.platform().cameraPicture(); };
     windowOptions.targetTitle = [&app](const std::string& target) { return targetTitle(app.settings(), target); };
     windowOptions.reportTracking = [&app](const std::string& target, TrackingStatus status, const TargetPose&) {

@@ -138,6 +138,57 @@ TEST_F(Golden, ATextureShowsItsNewPixelsInTheNextFrame) {
     EXPECT_EQ(pixelAtCentre(), (Color32{0, 100, 0, 255}));
 }
 
+// A picture still awaiting its pixels draws nothing; with an upload limit, new pictures
+// past the frame's share wait for a later frame, and the renderer says pictures wait.
+TEST_F(Golden, NewPicturesShowOnceDecodedAndUploadedWithinTheFramesLimit) {
+    Scene& scene = files.load(engine, "Demo");
+    RawImage& plain = *scene.find("Canvas/Strip/Content/Btn Plain")->get<RawImage>();
+    RawImage& framed = *scene.find("Canvas/Strip/Content/Btn Pictures")->get<RawImage>();
+    scene.find("Canvas/Strip/Content/Btn Plain")->findInTree<Text>()->text.clear();
+    plain.color = {1, 1, 1, 1};
+    const auto centres = [&](SceneRenderer& r) {
+        r.draw(scene);
+        const Pixels frame = r.readPixels();
+        std::vector<Color32> out;
+        for (const RawImage* image : {&plain, &framed}) {
+            const Rect rect = image->object().get<RectTransform>()->worldRect();
+            const int x = static_cast<int>(rect.x + rect.width / 2),
+                      y = 1920 - static_cast<int>(rect.y + rect.height / 2);
+            const std::uint8_t* p = &frame.rgba[(static_cast<std::size_t>(y) * frame.width + x) * 4];
+            out.push_back({p[0], p[1], p[2], p[3]});
+        }
+        return out;
+    };
+    const auto picture = [](Color32 c) { return std::make_shared<Texture>("picture.jpg", solid(8, 8, c)); };
+    const Color32 red{200, 0, 0, 255}, blue{0, 0, 200, 255}, green{0, 200, 0, 255};
+    // What the unlimited renderer shows: nothing on the plain button, then each picture.
+    plain.color.a = 0;
+    const Color32 nothing = centres(*renderer)[0];
+    plain.color.a = 1;
+    plain.texture = picture(red);
+    framed.texture = picture(blue);
+    const Color32 shownRed = centres(*renderer)[0], shownBlue = centres(*renderer)[1];
+    framed.texture = picture(green);
+    const Color32 shownGreen = centres(*renderer)[1];
+
+    RendererOptions options;
+    options.dataDir = kGfxDir;
+    options.uploadBytesPerFrame = 1;  // one new picture a frame
+    SceneRenderer limited(options);
+    auto awaited = Texture::awaitingPixels("red.jpg");
+    plain.texture = awaited;
+    framed.texture = picture(blue);
+    EXPECT_EQ(centres(limited), (std::vector{nothing, shownBlue}));
+    EXPECT_TRUE(limited.picturesWaiting());
+
+    awaited->deliver(solid(8, 8, red), {});
+    framed.texture = picture(green);
+    EXPECT_EQ(centres(limited), (std::vector{nothing, shownGreen}));  // drawn first: the frame's one upload
+    EXPECT_TRUE(limited.picturesWaiting());
+    EXPECT_EQ(centres(limited), (std::vector{shownRed, shownGreen}));
+    EXPECT_FALSE(limited.picturesWaiting());
+}
+
 // A target's content lands where the camera saw the target: a quad over the target, posed
 // as the tracker reports it (pinhole camera of 60 degrees vertical field of view on a
 // 640x480 picture), covers the same screen pixels as the target's corners in the camera

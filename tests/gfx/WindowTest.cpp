@@ -370,6 +370,23 @@ TEST(WindowIdle, DrawsOnlyWhenSomethingChanged) {
     EXPECT_FALSE(frame());
     EXPECT_GT(engine.secondsUntilDue(), 100);
 
+    // Work under way with nobody waiting (a picture decoding) keeps frames coming; a
+    // picture on show that awaits its pixels keeps them drawn until it has them.
+    bool decoding = true;
+    engine.addWorkUnderWay([&decoding] { return decoding; });
+    EXPECT_DOUBLE_EQ(engine.secondsUntilDue(), 1.0 / 60);
+    auto late = Texture::awaitingPixels("late.jpg");
+    scene.find("Canvas/Strip/Content/Btn Plain")->get<RawImage>()->texture = late;
+    engine.markActive();
+    settle();
+    EXPECT_TRUE(frame());
+    late->deliver(solid(8, 8, {200, 0, 0, 255}), {});
+    decoding = false;
+    EXPECT_TRUE(frame());
+    settle();
+    EXPECT_FALSE(frame());
+    EXPECT_GT(engine.secondsUntilDue(), 100);
+
     SDL_HideWindow(window->context().window());
     engine.markActive();
     EXPECT_FALSE(frame());

@@ -8,6 +8,10 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <iterator>
+#include <set>
+
+#include <unistd.h>
 
 #include <zlib.h>
 
@@ -15,6 +19,7 @@
 #include "net/NewsServer.h"
 #include "platform/image/ImageCodec.h"
 #include "platform/net/CurlWeb.h"
+#include "platform/net/WebResults.h"
 
 using namespace velmora;
 using namespace velmora::testing;
@@ -28,11 +33,14 @@ std::string jpeg(int width, int height) {
     return {bytes.begin(), bytes.end()};
 }
 
-// Polls as the frame loop would until every request is back; fails after ten seconds.
+// Polls as the frame loop would until every request is back and every picture has its
+// pixels; fails after ten seconds.
 void pollUntilDone(CurlWeb& web, const std::vector<WebRequestHandle>& requests) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     const auto allDone = [&] {
-        return std::all_of(requests.begin(), requests.end(), [](const auto& r) { return r->isDone(); });
+        return std::all_of(requests.begin(), requests.end(), [](const auto& r) {
+            return r->isDone() && (r->picture() == nullptr || r->picture()->ready());
+        });
     };
     while (!allDone()) {
         ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "requests did not finish";
@@ -117,6 +125,61 @@ TEST_F(CurlWebTest, FailuresYieldWhatTheAppExpects) {
         EXPECT_FALSE(failed->failure().empty());
         EXPECT_EQ(failed->text(), "");
     }
+}
+
+// A picture request is back as soon as its bytes are, so the next request need not wait
+// for a decode. Its texture draws nothing until a later poll hands it the pixels, decoded
+// at the drawn size; data broken past a readable header then makes it the failed-load
+// picture, and a picture nobody holds any more gives its budget back.
+TEST(CurlWebPictures, RequestsFinishWithTheirBytesAndPicturesGetTheirPixelsLater) {
+    NewsServer server;
+    server.serve("/big.jpg", jpeg(1600, 1200), "image/jpeg");
+    Pixels noise{64, 64, std::vector<std::uint8_t>(64 * 64 * 4)};
+    for (std::size_t i = 0; i < noise.rgba.size(); ++i)
+        noise.rgba[i] = static_cast<std::uint8_t>(i * 2654435761u >> 13);
+    const auto file = std::filesystem::temp_directory_path() / ("velmora-cut-" + std::to_string(getpid()) + ".png");
+    writePng(file.string(), noise);
+    std::ifstream in(file, std::ios::binary);
+    const std::string png{std::istreambuf_iterator<char>(in), {}};
+    std::filesystem::remove(file);
+    server.serve("/cut.png", png.substr(0, png.size() / 2), "image/png");
+
+    PictureBudget budget(64u << 20);
+    CurlWeb web(CurlWebOptions{.pictureBudget = &budget});
+    auto big = web.getPicture(server.url("/big.jpg"), PictureSize{500, 400});
+    auto cut = web.getPicture(server.url("/cut.png"));
+    auto dropped = web.getPicture(server.url("/big.jpg"));
+    std::vector<WebRequestHandle> all{big, cut, dropped};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::set<const WebRequest*> finished;
+    bool delivered = false;
+    while (finished.size() < all.size()) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+        delivered = web.poll() || delivered;
+        for (const auto& r : all) {
+            if (!r->isDone() || !finished.insert(r.get()).second) continue;
+            // In the poll that finished it: a success, with a texture still awaiting pixels.
+            EXPECT_TRUE(r->succeeded()) << r->url() << ": " << r->failure();
+            EXPECT_FALSE(r->picture()->ready()) << r->url();
+            EXPECT_EQ(r->picture()->name(), pictureName(r->url()));
+        }
+    }
+    all.clear();
+    dropped.reset();
+
+    while (web.decoding() > 0) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+        delivered = web.poll() || delivered;
+    }
+    EXPECT_TRUE(delivered);
+    ASSERT_TRUE(big->picture()->ready());
+    EXPECT_EQ(big->picture()->width(), 600);  // 3/8: the smallest scale that covers 500x400
+    EXPECT_EQ(big->picture()->height(), 450);
+    EXPECT_EQ(cut->picture()->name(), "failed-load");
+    EXPECT_EQ(cut->picture()->width(), Texture::failedLoadPixels().width);
+    EXPECT_FALSE(cut->succeeded());
+    EXPECT_EQ(cut->failure(), "the body is not a picture");
+    EXPECT_EQ(budget.inUse(), 600u * 450 * 4);
 }
 
 // Each body is capped by its kind once decoded: a small compressed body that unpacks past

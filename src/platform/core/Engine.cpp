@@ -21,6 +21,8 @@ void Engine::addFrameService(Phase phase, std::function<void()> service) {
     (phase == Phase::Feed ? feedServices_ : asyncServices_).push_back(std::move(service));
 }
 
+void Engine::addWorkUnderWay(std::function<bool()> underWay) { workUnderWay_.push_back(std::move(underWay)); }
+
 void Engine::step(double seconds) {
     using Clock = std::chrono::steady_clock;
     auto mark = Clock::now();
@@ -55,7 +57,8 @@ void Engine::step(double seconds) {
 
 double Engine::secondsUntilDue() const {
     constexpr double kNothing = 1e9;
-    double soonest = kNothing;
+    double soonest =
+        std::ranges::any_of(workUnderWay_, [](const auto& underWay) { return underWay(); }) ? 1.0 / 60 : kNothing;
     for (const auto& r : sequences_) {
         if (r->ended) continue;
         const Wait& wait = r->sequence.promise().wait;

@@ -59,7 +59,7 @@ public:
     void markActive() { ++activity_; }
     // Seconds of frame time until a waiting sequence is due: 0 when one waits for the next
     // frame or for work already finished, one frame's worth while one waits for work still
-    // under way, and a large number when nothing waits.
+    // under way or a service has work under way, and a large number when nothing waits.
     [[nodiscard]] double secondsUntilDue() const;
     // Carries out work that waits for a safe point (a scene change asked for inside a
     // callback). The frame loop calls it after each phase; hosts call it after input.
@@ -68,6 +68,9 @@ public:
     enum class Phase { Feed, Async };
     // A frame service called in its phase every frame (physics, tracking, web polling).
     void addFrameService(Phase phase, std::function<void()> service);
+    // Work a service carries on between frames with nobody waiting for it (pictures being
+    // decoded): while `underWay` says so, frames keep coming so that it is picked up.
+    void addWorkUnderWay(std::function<bool()> underWay);
 
     // Runs `action` as one callback: an exception becomes one line in the log.
     template <class F>
@@ -134,6 +137,7 @@ private:
     bool frameStepsNeedSweep_ = false;
     std::vector<std::function<void()>> feedServices_;
     std::vector<std::function<void()>> asyncServices_;
+    std::vector<std::function<bool()>> workUnderWay_;
 };
 
 template <class T>

@@ -20,6 +20,24 @@ void Texture::update(Pixels pixels) {
     ++version_;
 }
 
+void Texture::deliver(Pixels pixels, PictureShare share) {
+    update(std::move(pixels));
+    share_ = std::move(share);
+    ready_ = true;
+}
+
+void Texture::failToLoad() {
+    name_ = "failed-load";
+    update(failedLoadPixels());
+    ready_ = true;
+}
+
+std::shared_ptr<Texture> Texture::awaitingPixels(std::string name) {
+    auto texture = std::make_shared<Texture>(std::move(name), Pixels{});
+    texture->ready_ = false;
+    return texture;
+}
+
 std::shared_ptr<Texture> Texture::failedLoad() { return std::make_shared<Texture>("failed-load", failedLoadPixels()); }
 
 Pixels Texture::failedLoadPixels() {

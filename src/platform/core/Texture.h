@@ -1,7 +1,8 @@
 #pragma once
 // A picture held on the CPU as 8-bit RGBA rows, top row first. Scene assets decode on
-// first use; downloads and video frames arrive decoded. The window uploads a texture
-// again whenever its version changes.
+// first use; video frames arrive decoded; a download is handed over as soon as its bytes
+// are in and gets its pixels once a decoding thread has them. The window uploads a
+// texture again whenever its version changes.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -37,6 +38,10 @@ public:
     Texture(std::string name, Decoder decoder, PictureBudget* budget = nullptr)
         : name_(std::move(name)), decoder_(std::move(decoder)), budget_(budget) {}
 
+    // A picture whose pixels are still being decoded: nothing is drawn of it until
+    // deliver() or failToLoad().
+    static std::shared_ptr<Texture> awaitingPixels(std::string name);
+
     // The platform's picture for a download that failed: a small magenta-and-grey check.
     static std::shared_ptr<Texture> failedLoad();
     static Pixels failedLoadPixels();
@@ -46,9 +51,16 @@ public:
     [[nodiscard]] int width() const { return pixels().width; }
     [[nodiscard]] int height() const { return pixels().height; }
     [[nodiscard]] std::uint64_t version() const { return version_; }
+    // False while the pixels are still being decoded.
+    [[nodiscard]] bool ready() const { return ready_; }
 
     // Replaces the pixels (video frames); bumps the version so the window re-uploads.
     void update(Pixels pixels);
+    // The decoded pixels of a picture awaiting them; `share` holds their memory against a
+    // budget.
+    void deliver(Pixels pixels, PictureShare share);
+    // A picture awaiting pixels whose decoding failed becomes the failed-load picture.
+    void failToLoad();
 
 private:
     std::string name_;
@@ -58,6 +70,7 @@ private:
     mutable PictureShare share_;
     PictureBudget* budget_ = nullptr;
     std::uint64_t version_ = 1;
+    bool ready_ = true;
 };
 
 using TexturePtr = std::shared_ptr<Texture>;

@@ -215,6 +215,8 @@ struct SceneRenderer::Impl {
         bool opaque = false;  // every pixel's alpha is full: drawn without blending
     };
     std::unordered_map<const Texture*, Uploaded> textures;
+    std::size_t uploadedThisFrame = 0;  // bytes of new pictures
+    bool picturesWaiting = false;       // in this frame, left out for now
     std::set<std::string> failedTextures;
     std::map<std::string, TexturePtr, std::less<>> prints;      // targets' reference pictures
     std::map<std::string, TexturePtr, std::less<>> thumbnails;  // the same, shrunk for the drawer
@@ -263,6 +265,26 @@ struct SceneRenderer::Impl {
     }
 
     void log(const std::string& line) const { scene->engine().log().write(line); }
+
+    // Whether the picture can be drawn in this frame: its pixels are in, and a picture
+    // not uploaded yet fits in what is left of the frame's upload limit.
+    bool showable(const TexturePtr& t) {
+        if (!t) return true;
+        if (!t->ready()) {
+            picturesWaiting = true;
+            return false;
+        }
+        if (options.uploadBytesPerFrame == 0) return true;
+        const auto it = textures.find(t.get());
+        if (it != textures.end() && it->second.texture.id() != 0 && it->second.source.lock() == t) return true;
+        const std::size_t bytes = t->pixels().rgba.size();
+        if (uploadedThisFrame > 0 && uploadedThisFrame + bytes > options.uploadBytesPerFrame) {
+            picturesWaiting = true;
+            return false;
+        }
+        uploadedThisFrame += bytes;
+        return true;
+    }
 
     GLuint textureOf(const TexturePtr& t) {
         if (!t) return white.id();
@@ -347,7 +369,7 @@ struct SceneRenderer::Impl {
     // drawn without blending.
     void drawPicture(const UiPass& pass, const Rect& r, const TexturePtr& picture, Color color,
                      const std::optional<Rect>& clip, float cornerRadius = 0) {
-        if (color.a <= 0 || r.width <= 0 || r.height <= 0) return;
+        if (color.a <= 0 || r.width <= 0 || r.height <= 0 || !showable(picture)) return;
         if (cornerRadius > 0) {
             const float radius = std::min(cornerRadius, std::min(r.width, r.height) / 2);
             const glm::mat4 model = rectMatrix(r);
@@ -953,6 +975,8 @@ struct SceneRenderer::Impl {
         scene = &s;
         state = &drawState;
         ++frame;
+        uploadedThisFrame = 0;
+        picturesWaiting = false;
         regions.clear();
         fields.clear();
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer.id());
@@ -1004,6 +1028,7 @@ int SceneRenderer::width() const { return impl_->options.width; }
 int SceneRenderer::height() const { return impl_->options.height; }
 void SceneRenderer::setCameraImage(TexturePtr image) { impl_->cameraImage = std::move(image); }
 void SceneRenderer::draw(const Scene& scene, const DrawState& state) { impl_->draw(scene, state); }
+bool SceneRenderer::picturesWaiting() const { return impl_->picturesWaiting; }
 const std::vector<HitRegion>& SceneRenderer::hitRegions() const { return impl_->regions; }
 const FieldLayouts& SceneRenderer::fieldLayouts() const { return impl_->fields; }
 

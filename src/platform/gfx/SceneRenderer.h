@@ -21,6 +21,7 @@
 //   ScrollRect  clips everything beneath it to its own rectangle.
 // An inactive object, a disabled component or a disabled canvas is not drawn.
 #include <array>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -46,6 +47,10 @@ struct RendererOptions {
     std::string dataDir;                   // relative model paths are found here
     double cameraFovY = 60;                // the camera's vertical field of view, as the tracker assumes it
     Color ground{0.16f, 0.17f, 0.19f, 1};  // behind the AR view when there is no camera picture
+    // The most bytes of new pictures a frame uploads (0: no limit). Further new pictures
+    // wait for the next frame, drawn as nothing meanwhile, so a burst of downloaded pictures
+    // spreads over frames; the first of a frame always goes, however large.
+    std::size_t uploadBytesPerFrame = 0;
 };
 
 // What the input side adds to one frame's look.
@@ -106,6 +111,8 @@ public:
     // The newest camera picture: the AR view's background (null: the neutral ground).
     void setCameraImage(TexturePtr image);
     void draw(const Scene& scene, const DrawState& state = {});
+    // The last draw left pictures out for the upload limit, or pictures still decoding.
+    [[nodiscard]] bool picturesWaiting() const;
     // The last frame, top row first.
     [[nodiscard]] Pixels readPixels() const;
     // Scales the last frame into the default framebuffer of `width` x `height` pixels,

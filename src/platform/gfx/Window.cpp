@@ -257,7 +257,7 @@ bool Window::wantsDrawing(Engine& engine) const {
     if (!shown()) return false;
     return events_ != drawnEvents_ || engine.activity() != drawnActivity_ ||
            engine.scenes().loadCount() != drawnLoad_ || caretShown(engine) != drawnCaret_ ||
-           engine.time() - changedAt_ < kSettleSeconds;
+           engine.time() - changedAt_ < kSettleSeconds || renderer_->picturesWaiting();
 }
 
 void Window::waitForEvents(double seconds) const {

@@ -85,20 +85,45 @@ tjscalingfactor jpegScale(int width, int height, PictureSize drawn) {
     return chosen;
 }
 
+struct JpegHeader {
+    int width = 0, height = 0, colourspace = 0;
+};
+
+JpegHeader readJpegHeader(tjhandle tj, std::span<const std::uint8_t> bytes) {
+    JpegHeader h;
+    int subsampling = 0;
+    if (tjDecompressHeader3(tj, bytes.data(), static_cast<unsigned long>(bytes.size()), &h.width, &h.height,
+                            &subsampling, &h.colourspace) != 0) {
+        throw Error(std::string("not a readable JPEG: ") + tjGetErrorStr2(tj));
+    }
+    if (h.width <= 0 || h.height <= 0 || static_cast<long long>(h.width) * h.height > kMaxPixels) {
+        throw Error("JPEG size " + std::to_string(h.width) + "x" + std::to_string(h.height) + " is not acceptable");
+    }
+    return h;
+}
+
+PictureSize fittedSize(int width, int height, int maxSide) {
+    if (width <= maxSide && height <= maxSide) return {width, height};
+    const double scale = static_cast<double>(maxSide) / std::max(width, height);
+    return {std::clamp(static_cast<int>(width * scale), 1, maxSide),
+            std::clamp(static_cast<int>(height * scale), 1, maxSide)};
+}
+
+PictureSize jpegDecodedSize(std::span<const std::uint8_t> bytes, PictureSize drawn) {
+    TjHandle tj(tjInitDecompress());
+    if (!tj.handle) throw Error("JPEG decoder could not start");
+    const JpegHeader header = readJpegHeader(tj.handle, bytes);
+    const tjscalingfactor scale = jpegScale(header.width, header.height, drawn);
+    return fittedSize(TJSCALED(header.width, scale), TJSCALED(header.height, scale), kLargestPictureSide);
+}
+
 Pixels decodeJpeg(std::span<const std::uint8_t> bytes, PictureSize drawn) {
     TjHandle tj(tjInitDecompress());
     if (!tj.handle) throw Error("JPEG decoder could not start");
-    int width = 0, height = 0, subsampling = 0, colourspace = 0;
-    if (tjDecompressHeader3(tj.handle, bytes.data(), static_cast<unsigned long>(bytes.size()), &width, &height,
-                            &subsampling, &colourspace) != 0) {
-        throw Error(std::string("not a readable JPEG: ") + tjGetErrorStr2(tj.handle));
-    }
-    if (width <= 0 || height <= 0 || static_cast<long long>(width) * height > kMaxPixels) {
-        throw Error("JPEG size " + std::to_string(width) + "x" + std::to_string(height) + " is not acceptable");
-    }
-    const tjscalingfactor scale = jpegScale(width, height, drawn);
-    const int w = TJSCALED(width, scale), h = TJSCALED(height, scale);
-    const bool cmyk = colourspace == TJCS_CMYK || colourspace == TJCS_YCCK;
+    const JpegHeader header = readJpegHeader(tj.handle, bytes);
+    const tjscalingfactor scale = jpegScale(header.width, header.height, drawn);
+    const int w = TJSCALED(header.width, scale), h = TJSCALED(header.height, scale);
+    const bool cmyk = header.colourspace == TJCS_CMYK || header.colourspace == TJCS_YCCK;
     Pixels out{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h * 4)};
     if (tjDecompress2(tj.handle, bytes.data(), static_cast<unsigned long>(bytes.size()), out.rgba.data(), w, 0, h,
                       cmyk ? TJPF_CMYK : TJPF_RGBA, TJFLAG_ACCURATEDCT) != 0 &&
@@ -109,8 +134,8 @@ Pixels decodeJpeg(std::span<const std::uint8_t> bytes, PictureSize drawn) {
     return shrinkToFit(std::move(out), kLargestPictureSide);
 }
 
-Pixels decodePng(std::span<const std::uint8_t> bytes) {
-    png_image image{};
+// Reads the header; the caller frees the image.
+void beginPng(png_image& image, std::span<const std::uint8_t> bytes) {
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
         throw Error(std::string("not a readable PNG: ") + image.message);
@@ -121,6 +146,19 @@ Pixels decodePng(std::span<const std::uint8_t> bytes) {
         png_image_free(&image);
         throw Error("PNG size is not acceptable");
     }
+}
+
+PictureSize pngDecodedSize(std::span<const std::uint8_t> bytes) {
+    png_image image{};
+    beginPng(image, bytes);
+    const PictureSize size{static_cast<int>(image.width), static_cast<int>(image.height)};
+    png_image_free(&image);
+    return fittedSize(size.width, size.height, kLargestPictureSide);
+}
+
+Pixels decodePng(std::span<const std::uint8_t> bytes) {
+    png_image image{};
+    beginPng(image, bytes);
     Pixels out{static_cast<int>(image.width), static_cast<int>(image.height),
                std::vector<std::uint8_t>(PNG_IMAGE_SIZE(image))};
     if (!png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr)) {
@@ -131,12 +169,22 @@ Pixels decodePng(std::span<const std::uint8_t> bytes) {
     return shrinkToFit(std::move(out), kLargestPictureSide);
 }
 
+[[noreturn]] void refuseUnknown(std::span<const std::uint8_t> bytes) {
+    throw Error("not a JPEG or PNG picture (" + std::to_string(bytes.size()) + " bytes)");
+}
+
 }  // namespace
 
 Pixels decodeImage(std::span<const std::uint8_t> bytes, PictureSize drawn) {
     if (isPng(bytes)) return decodePng(bytes);
     if (isJpeg(bytes)) return decodeJpeg(bytes, drawn);
-    throw Error("not a JPEG or PNG picture (" + std::to_string(bytes.size()) + " bytes)");
+    refuseUnknown(bytes);
+}
+
+PictureSize decodedImageSize(std::span<const std::uint8_t> bytes, PictureSize drawn) {
+    if (isPng(bytes)) return pngDecodedSize(bytes);
+    if (isJpeg(bytes)) return jpegDecodedSize(bytes, drawn);
+    refuseUnknown(bytes);
 }
 
 Pixels decodeImageFile(const std::string& path) {
@@ -152,9 +200,7 @@ Pixels decodeImageFile(const std::string& path) {
 
 Pixels shrinkToFit(Pixels pixels, int maxSide) {
     if (pixels.width <= maxSide && pixels.height <= maxSide) return pixels;
-    const double scale = static_cast<double>(maxSide) / std::max(pixels.width, pixels.height);
-    const int w = std::clamp(static_cast<int>(pixels.width * scale), 1, maxSide);
-    const int h = std::clamp(static_cast<int>(pixels.height * scale), 1, maxSide);
+    const auto [w, h] = fittedSize(pixels.width, pixels.height, maxSide);
     Pixels out{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h * 4)};
     // Each output pixel is the mean of the source block it covers.
     for (int y = 0; y < h; ++y) {

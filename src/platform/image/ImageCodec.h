@@ -18,6 +18,9 @@ constexpr int kLargestPictureSide = 4096;
 // scales that still covers `drawn` (full size when it is empty); a picture that declares a
 // size beyond what may be allocated is refused before anything is.
 Pixels decodeImage(std::span<const std::uint8_t> bytes, PictureSize drawn = {});
+// The size decodeImage gives these bytes, read from their header alone (cheap enough for
+// any frame); throws as decodeImage does for bytes that are no picture of an acceptable size.
+PictureSize decodedImageSize(std::span<const std::uint8_t> bytes, PictureSize drawn = {});
 Pixels decodeImageFile(const std::string& path);
 // The picture averaged down to fit `maxSide` on both sides, keeping its proportions.
 Pixels shrinkToFit(Pixels pixels, int maxSide);

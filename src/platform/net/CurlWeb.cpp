@@ -1,5 +1,8 @@
 #include "platform/net/CurlWeb.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <string_view>
@@ -20,6 +23,10 @@ struct CurlWeb::Transfer {
 };
 
 namespace {
+
+// The decoding thread's nice value (Linux gives each thread its own): where a phone puts
+// its background threads.
+constexpr int kDecodingNiceness = 10;
 
 std::string sizeText(std::size_t bytes) {
     if (bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MB";
@@ -131,15 +138,18 @@ WebRequestHandle CurlWeb::start(const std::string& url, bool picture, PictureSiz
     return request;
 }
 
-void CurlWeb::poll() {
+bool CurlWeb::poll() {
+    bool delivered = false;
     for (;;) {
+        // Pictures whose bytes come in below get their pixels in a later poll at the
+        // earliest, so a request never both finishes and shows within one call unless waiting.
+        delivered = handBackDecoded(false) || delivered;
         advance();
-        handBackDecoded(false);
-        if (!options_.waitForResponses || pending() == 0) return;
+        if (!options_.waitForResponses || pending() == 0) return delivered;
         if (!transfers_.empty()) {
             curl_multi_poll(multi_, nullptr, 0, 10, nullptr);
         } else {
-            handBackDecoded(true);
+            delivered = handBackDecoded(true) || delivered;
         }
     }
 }
@@ -154,20 +164,29 @@ void CurlWeb::advance() {
     }
 }
 
-void CurlWeb::handBackDecoded(bool wait) {
-    if (decoding_.empty()) return;
-    std::deque<Decoded> ready;
+bool CurlWeb::handBackDecoded(bool wait) {
+    if (decoding_ == 0) return false;
+    std::deque<Job> ready;
     {
         std::unique_lock lock(mutex_);
         if (wait) decodedOne_.wait(lock, [this] { return !decoded_.empty(); });
         ready.swap(decoded_);
     }
-    for (Decoded& d : ready) {
-        const auto it = decoding_.find(d.id);
-        const bool fitted = d.failure.empty();
-        finishPicture(*it->second, std::move(d.pixels), fitted, std::move(d.failure), std::move(d.share));
-        decoding_.erase(it);
+    decoding_ -= ready.size();
+    bool delivered = false;
+    for (Job& job : ready) {
+        const TexturePtr texture = job.texture.lock();
+        if (!texture) continue;  // nobody shows it any more; its share goes back with the job
+        if (job.pixels) {
+            texture->deliver(std::move(*job.pixels), std::move(job.share));
+        } else {
+            // Its header promised a picture, the rest broke it: as a body that is no picture.
+            texture->failToLoad();
+            if (const auto request = job.request.lock()) request->setOutcome(false, "the body is not a picture");
+        }
+        delivered = true;
     }
+    return delivered;
 }
 
 void CurlWeb::finishTransfer(CURL* easy, CURLcode result) {
@@ -192,17 +211,41 @@ void CurlWeb::finishTransfer(CURL* easy, CURLcode result) {
     } else if (!succeeded) {
         finishPicture(*t.request, std::nullopt, false, std::move(failure));
     } else {
-        const std::uint64_t id = nextJob_++;
-        decoding_.emplace(id, t.request);
-        {
-            std::lock_guard lock(mutex_);
-            jobs_.push_back({id, std::move(t.body), t.drawn});
-        }
-        wake_.notify_one();
+        finishPictureBytes(t);
     }
 }
 
+// The header tells at once whether the bytes are a picture and how much memory its pixels
+// take, so a refusal comes back as it always did; only the decoding waits.
+void CurlWeb::finishPictureBytes(Transfer& t) {
+    const std::optional<PictureSize> size = tryReadPictureSize(t.body, t.drawn);
+    if (!size) {
+        finishPicture(*t.request, std::nullopt, true, {});
+        return;
+    }
+    PictureShare share;
+    if (options_.pictureBudget != nullptr &&
+        !(share = options_.pictureBudget->take(static_cast<std::size_t>(size->width) * size->height * 4))) {
+        finishPicture(*t.request, std::nullopt, false,
+                      "the pictures in memory would pass their budget of " + sizeText(options_.pictureBudget->limit()));
+        return;
+    }
+    TexturePtr texture = Texture::awaitingPixels(pictureName(t.request->url()));
+    t.request->setPicture(texture);
+    t.request->setOutcome(true);
+    t.request->finish();
+    ++decoding_;
+    {
+        std::lock_guard lock(mutex_);
+        jobs_.push_back({texture, t.request, std::move(t.body), t.drawn, std::move(share), std::nullopt});
+    }
+    wake_.notify_one();
+}
+
 void CurlWeb::decodeLoop() {
+    // Below the frame loop, as a phone runs its background work: on a busy processor the
+    // frames go first and a picture shows a little later.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kDecodingNiceness);
     std::unique_lock lock(mutex_);
     for (;;) {
         wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
@@ -210,15 +253,10 @@ void CurlWeb::decodeLoop() {
         Job job = std::move(jobs_.front());
         jobs_.pop_front();
         lock.unlock();
-        Decoded done{job.id, tryDecodePicture(job.bytes, job.drawn), {}, {}};
-        if (done.pixels && options_.pictureBudget != nullptr &&
-            !(done.share = options_.pictureBudget->take(done.pixels->rgba.size()))) {
-            done.pixels.reset();  // its memory goes back at once
-            done.failure =
-                "the pictures in memory would pass their budget of " + sizeText(options_.pictureBudget->limit());
-        }
+        if (!job.texture.expired()) job.pixels = tryDecodePicture(job.bytes, job.drawn);
+        job.bytes = {};
         lock.lock();
-        decoded_.push_back(std::move(done));
+        decoded_.push_back(std::move(job));
         decodedOne_.notify_one();
     }
 }

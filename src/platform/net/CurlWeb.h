@@ -2,7 +2,9 @@
 // Web requests over libcurl's multi interface. One multi handle keeps the connections to
 // each host alive between requests; poll(), called once a frame from the frame loop's
 // asynchronous phase, moves every transfer on without waiting and hands finished
-// requests back. Pictures are decoded on a worker thread and handed back by poll() too.
+// requests back. A picture request finishes as soon as its bytes are in and its header
+// reads as a picture that fits the budget, so the next request need not wait for a
+// decode: its texture gets the pixels from a decoding thread in a later poll().
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -29,8 +31,9 @@ struct CurlWebOptions {
     std::size_t maxPictureBytes = 16u << 20;
     // Decoded pictures count against it when set; one that does not fit fails.
     PictureBudget* pictureBudget = nullptr;
-    // poll() waits until every request sent so far is handed back (the headless runner,
-    // whose frames follow a fixed clock rather than the wall clock).
+    // poll() waits until every request sent so far is handed back and every picture has
+    // its pixels (the headless runner, whose frames follow a fixed clock rather than the
+    // wall clock).
     bool waitForResponses = false;
 };
 
@@ -45,44 +48,46 @@ public:
     WebRequestHandle getText(const std::string& url) override;
     WebRequestHandle getPicture(const std::string& url, PictureSize drawn) override;
 
-    // Main thread only; never blocks unless the options ask it to wait.
-    void poll();
-    // Requests sent and not yet handed back.
-    [[nodiscard]] std::size_t pending() const { return transfers_.size() + decoding_.size(); }
+    // Main thread only; never blocks unless the options ask it to wait. True when a
+    // picture got its pixels: there is something new to draw.
+    bool poll();
+    // Requests sent and not yet handed back, and pictures still being decoded.
+    [[nodiscard]] std::size_t pending() const { return transfers_.size() + decoding_; }
+    // Pictures handed back whose pixels are still being decoded.
+    [[nodiscard]] std::size_t decoding() const { return decoding_; }
 
     struct Transfer;  // one request in flight
 
 private:
-    struct Decoded {
-        std::uint64_t id;
-        std::optional<Pixels> pixels;
+    // A picture on its way through the decoding thread. Main-thread objects are held
+    // weakly: a picture nobody holds any more is not delivered.
+    struct Job {
+        std::weak_ptr<Texture> texture;
+        std::weak_ptr<WebRequest> request;
+        std::string bytes;
+        PictureSize drawn;
         PictureShare share;
-        std::string failure;  // when the decoded picture did not fit in the budget
+        std::optional<Pixels> pixels;  // once decoded; none when the bytes would not decode
     };
 
     WebRequestHandle start(const std::string& url, bool picture, PictureSize drawn);
     void advance();
-    void handBackDecoded(bool wait);
+    bool handBackDecoded(bool wait);
     void finishTransfer(CURL* easy, CURLcode result);
+    void finishPictureBytes(Transfer& transfer);
     void decodeLoop();
 
     CurlWebOptions options_;
     CURLM* multi_ = nullptr;
     std::map<CURL*, std::unique_ptr<Transfer>> transfers_;  // by easy handle
-    std::map<std::uint64_t, WebRequestHandle> decoding_;    // by job id; main thread only
-    std::uint64_t nextJob_ = 1;
+    std::size_t decoding_ = 0;                              // pictures handed to the decoding thread and not yet back
 
     // The decoding thread's in and out trays.
     std::mutex mutex_;
     std::condition_variable wake_;        // a job for the decoding thread
     std::condition_variable decodedOne_;  // a picture for the main thread
-    struct Job {
-        std::uint64_t id;
-        std::string bytes;
-        PictureSize drawn;
-    };
     std::deque<Job> jobs_;
-    std::deque<Decoded> decoded_;
+    std::deque<Job> decoded_;
     bool stopping_ = false;
     std::thread decoder_;
 };

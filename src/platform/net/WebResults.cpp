@@ -1,9 +1,9 @@
 #include "platform/net/WebResults.h"
 
 #include <cstdint>
+#include <exception>
 #include <span>
 
-#include <exception>
 #include "platform/image/ImageCodec.h"
 
 namespace velmora {
@@ -14,10 +14,26 @@ std::string pictureName(std::string_view url) {
     return std::string(slash == std::string_view::npos ? url : url.substr(slash + 1));
 }
 
+namespace {
+
+std::span<const std::uint8_t> asBytes(std::string_view bytes) {
+    return {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
+}
+
+}  // namespace
+
 std::optional<Pixels> tryDecodePicture(std::string_view bytes, PictureSize drawn) {
     try {
-        return decodeImage(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), drawn);
+        return decodeImage(asBytes(bytes), drawn);
     } catch (const std::exception&) {  // also bad_alloc: this runs on the decoding thread
+        return std::nullopt;
+    }
+}
+
+std::optional<PictureSize> tryReadPictureSize(std::string_view bytes, PictureSize drawn) {
+    try {
+        return decodedImageSize(asBytes(bytes), drawn);
+    } catch (const std::exception&) {
         return std::nullopt;
     }
 }

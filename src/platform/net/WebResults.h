@@ -17,6 +17,10 @@ std::string pictureName(std::string_view url);
 // thread.
 std::optional<Pixels> tryDecodePicture(std::string_view bytes, PictureSize drawn = {});
 
+// The size the bytes decode to, read from their header alone (cheap enough for the main
+// thread), or nothing when they are no picture the decoders read.
+std::optional<PictureSize> tryReadPictureSize(std::string_view bytes, PictureSize drawn = {});
+
 // Sets the outcome and the body, then marks the request finished.
 void finishText(WebRequest& request, std::string body, bool succeeded, std::string failure);
 // As finishText; without pixels the picture is the platform's failed-load picture. `share`
