@@ -1,5 +1,6 @@
 #include "server/AccessLog.h"
 
+#include <chrono>
 #include <cmath>
 #include <ctime>
 #include <iostream>
@@ -12,14 +13,10 @@ namespace velmora {
 
 namespace {
 
-// Each request runs on one thread from its headers to its log line.
-thread_local std::chrono::steady_clock::time_point requestStart;
-
 std::string isoTimeNow() {
     const auto now = std::chrono::system_clock::now();
     const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    const auto millis =
-        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
     std::tm utc{};
     gmtime_r(&seconds, &utc);
     char text[96];
@@ -40,13 +37,9 @@ AccessLog::AccessLog(const std::string& where) {
     }
 }
 
-void AccessLog::requestStarted() { requestStart = std::chrono::steady_clock::now(); }
-
-void AccessLog::write(const httplib::Request& request, const httplib::Response& response, const std::string& client) {
+void AccessLog::write(const HttpRequest& request, const HttpResponse& response, const std::string& client, double ms) {
     if (out_ == nullptr) return;
-    const double ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - requestStart).count();
-    const std::size_t bytes = response.body.empty() ? response.content_length_ : response.body.size();
+    const std::uint64_t bytes = response.bodyBytes();
     const nlohmann::json line = {
         {"time", isoTimeNow()},
         {"client", client},
@@ -55,7 +48,7 @@ void AccessLog::write(const httplib::Request& request, const httplib::Response& 
         {"status", response.status},
         {"bytes", bytes},
         {"ms", std::round(ms * 1000.0) / 1000.0},
-        {"agent", request.get_header_value("User-Agent")},
+        {"agent", request.header("User-Agent")},
     };
     const std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
     std::lock_guard lock(mutex_);

@@ -2,14 +2,13 @@
 // The structured access log: one JSON object a line per answered request (time, client,
 // method, path without its query, status, bytes, duration). Queries stay out because
 // they may carry what is nobody's business in a log.
-#include <chrono>
 #include <fstream>
 #include <iosfwd>
 #include <memory>
 #include <mutex>
 #include <string>
 
-#include <httplib.h>
+#include "server/http/HttpMessage.h"
 
 namespace velmora {
 
@@ -18,9 +17,9 @@ public:
     // "-": standard output; a file name: appended to; empty: nothing is written.
     explicit AccessLog(const std::string& where);
 
-    // The clock of one request starts when its headers have been read.
-    static void requestStarted();
-    void write(const httplib::Request& request, const httplib::Response& response, const std::string& client);
+    [[nodiscard]] bool enabled() const { return out_ != nullptr; }
+    // `ms`: from the request's headers read to its answer gone out.
+    void write(const HttpRequest& request, const HttpResponse& response, const std::string& client, double ms);
 
 private:
     std::ostream* out_ = nullptr;

@@ -1,34 +1,33 @@
 #pragma once
-// The HTTP side of velmora-server: a pool of request threads, the API routes its parts
-// add, the content folder for every other GET, the headers every answer carries (cross-
-// origin isolation for the threaded web build), a limit on request headers, the access
-// log, and a stop that lets requests in flight finish.
+// The HTTP side of velmora-server: the API routes its parts add, the content folder for
+// every other GET, the headers every answer carries (cross-origin isolation for the
+// threaded web build), the access log, and a stop that lets requests in flight finish.
 #include <functional>
 #include <string>
 #include <vector>
 
-#include <httplib.h>
-
 #include "server/AccessLog.h"
 #include "server/ServerSettings.h"
 #include "server/hosting/StaticFiles.h"
+#include "server/http/HttpServer.h"
 
 namespace velmora {
 
 struct AgencyServerOptions {
     ListenAddress listen;
-    int threads = 32;
+    int threads = 32;  // API requests handled at the same time
     HostingOptions hosting;
     std::string accessLog = "-";
-    std::vector<std::string> trustedProxies;  // their X-Forwarded-For names the client
+    // Their X-Forwarded-For names the client, their X-Forwarded-Proto how it came.
+    std::vector<std::string> trustedProxies;
 };
 
 class AgencyServer {
 public:
     explicit AgencyServer(AgencyServerOptions options);
 
-    // Routes of the server's parts; added before bind(), they come before the content.
-    void addRoutes(const std::function<void(httplib::Server&)>& add);
+    // A route of the server's parts; it comes before the content folder.
+    void route(const std::string& method, const std::string& path, HttpHandler handler);
     // What /healthz reports besides "ok": empty when healthy, else what is wrong.
     void setHealthCheck(std::function<std::string()> check) { healthCheck_ = std::move(check); }
 
@@ -41,15 +40,18 @@ public:
 
     // The client's address: the peer, or the last X-Forwarded-For hop when the peer is a
     // trusted proxy.
-    [[nodiscard]] std::string clientOf(const httplib::Request& request) const;
+    [[nodiscard]] std::string clientOf(const HttpRequest& request) const;
+    // Whether the client's request came over TLS: only a trusted proxy can say so.
+    [[nodiscard]] bool cameOverTls(const HttpRequest& request) const;
 
 private:
+    [[nodiscard]] bool fromTrustedProxy(const HttpRequest& request) const;
+
     AgencyServerOptions options_;
-    httplib::Server http_;
     StaticFiles files_;
     AccessLog accessLog_;
+    HttpServer http_;
     std::function<std::string()> healthCheck_;
-    int listenSocket_ = -1;
 };
 
 }  // namespace velmora

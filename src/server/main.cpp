@@ -66,7 +66,8 @@ OutboxWorkerOptions workerOptions(const Settings& settings) {
     char host[256] = {};
     gethostname(host, sizeof host - 1);
     options.name = std::string(host) + ":" + std::to_string(getpid());
-    options.leaseSeconds = static_cast<int>(options.smtp.timeoutSeconds) + positiveSetting(settings, "outbox.lease_seconds");
+    options.leaseSeconds =
+        static_cast<int>(options.smtp.timeoutSeconds) + positiveSetting(settings, "outbox.lease_seconds");
     options.retryFirstSeconds = positiveSetting(settings, "outbox.retry_first_seconds");
     options.retryMaxSeconds = positiveSetting(settings, "outbox.retry_max_seconds");
     options.pollSeconds = positiveSetting(settings, "outbox.poll_seconds");
@@ -94,23 +95,18 @@ int serve(const Settings& settings) {
     const std::unique_ptr<Store> store = openStore(settings.text("database.url"));
     AgencyServer server(serverOptions(settings));
     OutboxWorker worker(*store, workerOptions(settings), logLine);
+    const auto clientOf = [&server](const HttpRequest& r) { return server.clientOf(r); };
     EnquiryEndpoint enquiries(
-        *store, enquiryOptions(settings), [&server](const httplib::Request& r) { return server.clientOf(r); },
-        [&worker] { worker.wake(); }, logLine);
-    const auto clientOf = [&server](const httplib::Request& r) { return server.clientOf(r); };
+        *store, enquiryOptions(settings), clientOf, [&worker] { worker.wake(); }, logLine);
     StatsEndpoint stats(*store, clientOf, positiveSetting(settings, "stats.batches_per_minute"));
     const auto tokenFile =
         settings.has("stats.token_file") ? std::optional(settings.text("stats.token_file")) : std::nullopt;
     DashboardPage dashboard(*store, DashboardAccess(readDashboardToken(tokenFile, settings.text("stats.token_env"))),
-                            clientOf);
-    server.addRoutes([&](httplib::Server& http) {
-        using httplib::Request;
-        using httplib::Response;
-        http.Post("/api/enquiry", [&](const Request& request, Response& response) { enquiries.handle(request, response); });
-        http.Post("/api/stats", [&](const Request& request, Response& response) { stats.handle(request, response); });
-        http.Get("/stats", [&](const Request& request, Response& response) { dashboard.show(request, response); });
-        http.Post("/stats/login", [&](const Request& request, Response& response) { dashboard.login(request, response); });
-    });
+                            clientOf, [&server](const HttpRequest& r) { return server.cameOverTls(r); });
+    server.route("POST", "/api/enquiry", [&](const HttpRequest& q, HttpResponse& a) { enquiries.handle(q, a); });
+    server.route("POST", "/api/stats", [&](const HttpRequest& q, HttpResponse& a) { stats.handle(q, a); });
+    server.route("GET", "/stats", [&](const HttpRequest& q, HttpResponse& a) { dashboard.show(q, a); });
+    server.route("POST", "/stats/login", [&](const HttpRequest& q, HttpResponse& a) { dashboard.login(q, a); });
     server.setHealthCheck([&store]() -> std::string {
         try {
             store->check();
@@ -130,11 +126,7 @@ int serve(const Settings& settings) {
         server.stop();
     });
     server.run();
-    // run() also returns when listening fails; the stopper then still waits for a signal.
-    if (stopper.joinable()) {
-        pthread_kill(stopper.native_handle(), SIGTERM);
-        stopper.join();
-    }
+    stopper.join();
     worker.stop();
     logLine("stopped");
     return 0;

@@ -65,9 +65,12 @@ struct TypeCase {
 
 TEST_F(Hosting, ServesEachKindOfFileWithItsTypeAndTheIsolationHeaders) {
     const TypeCase cases[] = {
-        {"/web/index.html", "text/html; charset=utf-8"}, {"/web/app.wasm", "application/wasm"},
-        {"/web/app.js", "text/javascript; charset=utf-8"}, {"/news/1.txt", "text/plain; charset=utf-8"},
-        {"/news/1.jpg", "image/jpeg"},                    {"/news/clip.mp4", "video/mp4"},
+        {"/web/index.html", "text/html; charset=utf-8"},
+        {"/web/app.wasm", "application/wasm"},
+        {"/web/app.js", "text/javascript; charset=utf-8"},
+        {"/news/1.txt", "text/plain; charset=utf-8"},
+        {"/news/1.jpg", "image/jpeg"},
+        {"/news/clip.mp4", "video/mp4"},
     };
     for (const auto& c : cases) {
         auto result = get(c.path);
@@ -117,11 +120,33 @@ TEST_F(Hosting, RangesOfAVideoAnswer206WithThoseBytes) {
     EXPECT_EQ(middle->get_header_value("Content-Range"), "bytes 100000-200099/4000000");
     EXPECT_EQ(middle->body, video.substr(100000, 100100));
 
-    auto tail = get("/news/clip.mp4", {{"Range", "bytes=-10"}});
-    EXPECT_EQ(tail->status, 206);
-    EXPECT_EQ(tail->body, video.substr(video.size() - 10));
+    // A range past the end is cut at the end; what is not one byte range may be ignored.
+    const struct {
+        const char* range;
+        int status;
+        std::size_t first;
+        std::size_t length;
+    } cases[] = {
+        {"bytes=-10", 206, 3999990, 10},
+        {"bytes=3999000-", 206, 3999000, 1000},
+        {"bytes=3999990-9999999", 206, 3999990, 10},
+        {"bytes=-9999999", 206, 0, 4000000},
+        {"bytes=0-1,5-6", 200, 0, 4000000},
+        {"bytes=10-5", 200, 0, 4000000},
+        {"pages=1-2", 200, 0, 4000000},
+    };
+    for (const auto& c : cases) {
+        auto part = get("/news/clip.mp4", {{"Range", c.range}});
+        ASSERT_TRUE(part);
+        EXPECT_EQ(part->status, c.status) << c.range;
+        EXPECT_TRUE(part->body == video.substr(c.first, c.length)) << c.range;
+    }
 
-    EXPECT_EQ(get("/news/clip.mp4", {{"Range", "bytes=5000000-"}})->status, 416);
+    for (const char* unsatisfiable : {"bytes=5000000-", "bytes=4000000-4000001", "bytes=-0"}) {
+        auto refused = get("/news/clip.mp4", {{"Range", unsatisfiable}});
+        EXPECT_EQ(refused->status, 416) << unsatisfiable;
+        EXPECT_EQ(refused->get_header_value("Content-Range"), "bytes */4000000") << unsatisfiable;
+    }
     EXPECT_EQ(get("/news/clip.mp4")->get_header_value("Accept-Ranges"), "bytes");
 }
 
@@ -141,8 +166,12 @@ TEST_F(Hosting, APrecompressedFileGoesToClientsThatTakeGzip) {
 
 TEST_F(Hosting, NothingOutsideTheFolderOrHiddenIsServed) {
     const std::pair<const char*, int> refused[] = {
-        {"/../outside.txt", 400},         {"/news/../../etc/passwd", 400}, {"/%2e%2e/%2e%2e/etc/passwd", 400},
-        {"/news/..%2f..%2fetc/passwd", 400}, {"/news/leak.txt", 403},       {"/.secret", 404},
+        {"/../outside.txt", 400},
+        {"/news/../../etc/passwd", 400},
+        {"/%2e%2e/%2e%2e/etc/passwd", 400},
+        {"/news/..%2f..%2fetc/passwd", 400},
+        {"/news/leak.txt", 403},
+        {"/.secret", 404},
         {"/news/missing.txt", 404},
     };
     for (const auto& [path, status] : refused) {
@@ -161,8 +190,10 @@ TEST_F(Hosting, OversizedRequestHeadersAreRefused) {
     ASSERT_TRUE(result);
     EXPECT_EQ(result->status, 431);
     // One header line beyond what the HTTP layer reads at all.
-    auto huge = client->Get("/news/1.txt", {{"X-Huge", std::string(20000, 'x')}});
+    auto huge = client->Get("/news/1.txt", {{"X-Huge", std::string(100000, 'x')}});
     EXPECT_TRUE(!huge || huge->status >= 400);
+    EXPECT_EQ(get("/news/1.txt", {{"X-Long", std::string(20000, 'x')}})->status, 431);
+    EXPECT_EQ(get("/news/1.txt")->status, 200);
 }
 
 TEST_F(Hosting, EachRequestIsOneJsonLineInTheAccessLogWithoutItsQuery) {

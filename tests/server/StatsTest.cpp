@@ -23,8 +23,9 @@ struct Statistics : ::testing::Test {
         server = std::make_unique<ServerProcess>(
             std::vector<std::string>{"database.url=sqlite:" + (state.path() / "stats.sqlite").string(),
                                      "server.access_log=", "mail.server=localhost",
-                                     "mail.port=" + std::to_string(freePort()), "stats.token_env=VELMORA_TEST_STATS_TOKEN",
-                                     "outbox.retry_first_seconds=60"},
+                                     "mail.port=" + std::to_string(freePort()),
+                                     "stats.token_env=VELMORA_TEST_STATS_TOKEN", "outbox.retry_first_seconds=60",
+                                     "server.trusted_proxies=127.0.0.1"},
             std::vector<std::string>{"VELMORA_TEST_STATS_TOKEN=" + kToken});
         client = std::make_unique<httplib::Client>("127.0.0.1", server->port());
     }
@@ -42,8 +43,8 @@ TEST_F(Statistics, EventsAreStoredAndTheDashboardShowsThemWithTheOutbox) {
     EXPECT_EQ(postEvents(R"({"events":["Card_Torvin Loaded",{"event":"Brochure_Quellon Loaded"},)"
                          R"("Card_Torvin Loaded","<script>alert(1)</script> Loaded"]})"),
               202);
-    auto enquiry = client->Post("/api/enquiry", R"({"name":"Ada","email":"ada@example.org","message":"Hi"})",
-                                "application/json");
+    auto enquiry =
+        client->Post("/api/enquiry", R"({"name":"Ada","email":"ada@example.org","message":"Hi"})", "application/json");
     ASSERT_EQ(enquiry->status, 202);
 
     auto page = dashboard({{"Authorization", "Bearer " + kToken}});
@@ -78,9 +79,18 @@ TEST_F(Statistics, TheDashboardNeedsItsTokenByHeaderOrByTheLoginForm) {
     const std::string cookie = login->get_header_value("Set-Cookie");
     EXPECT_THAT(cookie, HasSubstr("HttpOnly"));
     EXPECT_THAT(cookie, Not(HasSubstr(kToken)));
+    EXPECT_THAT(cookie, Not(HasSubstr("Secure")));
     auto shown = dashboard({{"Cookie", cookie.substr(0, cookie.find(';'))}});
     EXPECT_EQ(shown->status, 200);
     EXPECT_THAT(shown->body, HasSubstr("Card_Torvin"));
+}
+
+// Behind a TLS proxy the cookie must never travel in the clear.
+TEST_F(Statistics, ALoginThatCameOverTlsGetsASecureCookie) {
+    auto login = client->Post("/stats/login", {{"X-Forwarded-Proto", "https"}}, httplib::Params{{"token", kToken}});
+    ASSERT_TRUE(login);
+    EXPECT_EQ(login->status, 303);
+    EXPECT_THAT(login->get_header_value("Set-Cookie"), HasSubstr("; Secure"));
 }
 
 TEST_F(Statistics, MalformedBatchesAreRefusedWhole) {

@@ -2,16 +2,15 @@
 
 #include <fcntl.h>
 #include <linux/openat2.h>
-#include <sys/syscall.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <map>
-#include <memory>
-#include <optional>
+#include <string_view>
 
 #include "server/hosting/HttpDate.h"
 
@@ -21,9 +20,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// An open file of the folder; the descriptor is shared with the body that streams it.
+// An open file of the folder.
 struct OpenFile {
-    std::shared_ptr<int> fd;
+    FileDescriptor fd;
     std::uintmax_t size = 0;
     std::time_t modified = 0;
     long long modifiedNs = 0;
@@ -40,10 +39,7 @@ Opened openBeneath(int root, const std::string& relative, OpenFile& file) {
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
     const int fd = static_cast<int>(::syscall(SYS_openat2, root, relative.c_str(), &how, sizeof how));
     if (fd < 0) return errno == EXDEV || errno == ELOOP ? Opened::OutOfFolder : Opened::Missing;
-    file.fd = std::shared_ptr<int>(new int(fd), [](int* d) {
-        ::close(*d);
-        delete d;
-    });
+    file.fd = FileDescriptor(fd);
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) return Opened::Missing;
     file.size = static_cast<std::uintmax_t>(st.st_size);
@@ -70,8 +66,8 @@ PathVerdict checkSegments(const std::string& path) {
     return PathVerdict::Fine;
 }
 
-bool acceptsGzip(const httplib::Request& request) {
-    const std::string accepted = request.get_header_value("Accept-Encoding");
+bool acceptsGzip(const HttpRequest& request) {
+    const std::string accepted = request.header("Accept-Encoding");
     const auto at = accepted.find("gzip");
     if (at == std::string::npos) return false;
     // "gzip;q=0" says no.
@@ -96,39 +92,50 @@ bool etagListed(const std::string& header, const std::string& etag) {
     return false;
 }
 
-bool notModified(const httplib::Request& request, const OpenFile& file, const std::string& etag) {
-    if (request.has_header("If-None-Match")) return etagListed(request.get_header_value("If-None-Match"), etag);
-    if (request.has_header("If-Modified-Since")) {
-        const auto since = parseHttpDate(request.get_header_value("If-Modified-Since"));
+bool notModified(const HttpRequest& request, const OpenFile& file, const std::string& etag) {
+    if (request.hasHeader("If-None-Match")) return etagListed(request.header("If-None-Match"), etag);
+    if (request.hasHeader("If-Modified-Since")) {
+        const auto since = parseHttpDate(request.header("If-Modified-Since"));
         return since && file.modified <= *since;
     }
     return false;
 }
 
-// Always through a provider of known length: the HTTP layer then answers Range requests
-// from it and never compresses it again.
-void sendBody(httplib::Response& response, const OpenFile& file, const std::string& type) {
-    response.set_content_provider(
-        file.size, type.c_str(), [fd = file.fd](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-            char buffer[64 * 1024];
-            while (length > 0) {
-                const ssize_t got = ::pread(*fd, buffer, std::min(length, sizeof buffer), static_cast<off_t>(offset));
-                if (got <= 0) return false;
-                if (!sink.write(buffer, static_cast<std::size_t>(got))) return false;
-                offset += static_cast<std::size_t>(got);
-                length -= static_cast<std::size_t>(got);
-            }
-            return true;
-        });
-}
+struct ByteRange {
+    std::uintmax_t first = 0;
+    std::uintmax_t last = 0;  // inclusive
+};
 
-// Ranges the HTTP layer may cut from a file of `size` bytes: each starts inside it (or is
-// a non-empty suffix). The layer itself would answer the others with a broken length.
-bool rangesSatisfiable(const httplib::Ranges& ranges, std::uintmax_t size) {
-    return std::all_of(ranges.begin(), ranges.end(), [size](const httplib::Range& r) {
-        if (r.first < 0) return r.second > 0 && size > 0;
-        return static_cast<std::uintmax_t>(r.first) < size && (r.second < 0 || r.second >= r.first);
-    });
+// What a Range header asks of a file of `size` bytes: nothing (the whole file: no header,
+// one that is not a single byte range, which may be ignored), a range, or Unsatisfiable.
+enum class RangeAsk { Whole, Part, Unsatisfiable };
+
+RangeAsk askedRange(const std::string& header, std::uintmax_t size, ByteRange& range) {
+    constexpr std::string_view prefix = "bytes=";
+    if (!header.starts_with(prefix) || header.find(',') != std::string::npos) return RangeAsk::Whole;
+    const std::string spec = header.substr(prefix.size());
+    const auto dash = spec.find('-');
+    if (dash == std::string::npos) return RangeAsk::Whole;
+    const auto number = [](const std::string& text, std::uintmax_t& value) {
+        if (text.empty() || text.size() > 19 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+        value = std::stoull(text);
+        return true;
+    };
+    std::uintmax_t a = 0;
+    std::uintmax_t b = 0;
+    const bool hasFirst = number(spec.substr(0, dash), a);
+    const bool hasLast = number(spec.substr(dash + 1), b);
+    if (!hasFirst) {  // the last b bytes
+        if (!hasLast || dash != 0) return RangeAsk::Whole;
+        if (b == 0 || size == 0) return RangeAsk::Unsatisfiable;
+        range = {size - std::min(b, size), size - 1};
+        return RangeAsk::Part;
+    }
+    if (spec.size() > dash + 1 && !hasLast) return RangeAsk::Whole;
+    if (hasLast && b < a) return RangeAsk::Whole;
+    if (a >= size) return RangeAsk::Unsatisfiable;
+    range = {a, hasLast ? std::min(b, size - 1) : size - 1};
+    return RangeAsk::Part;
 }
 
 }  // namespace
@@ -176,7 +183,7 @@ StaticFiles::StaticFiles(HostingOptions options)
 
 StaticFiles::~StaticFiles() { ::close(rootFd_); }
 
-void StaticFiles::serve(const httplib::Request& request, httplib::Response& response) const {
+void StaticFiles::serve(const HttpRequest& request, HttpResponse& response) const {
     switch (checkSegments(request.path)) {
         case PathVerdict::Escapes:
             response.status = 400;
@@ -194,7 +201,7 @@ void StaticFiles::serve(const httplib::Request& request, httplib::Response& resp
     Opened opened = openBeneath(rootFd_, relative.empty() ? "." : relative, plain);
     if (opened == Opened::Fine && plain.directory) {
         if (!request.path.ends_with('/')) {
-            response.set_redirect(request.path + "/", 301);
+            response.redirect(request.path + "/", 301);
             return;
         }
         relative += "index.html";
@@ -206,35 +213,45 @@ void StaticFiles::serve(const httplib::Request& request, httplib::Response& resp
     }
     // NAME.gz, for a client that takes gzip, even where NAME itself is missing.
     OpenFile packed;
-    const bool gzipped = acceptsGzip(request) && openBeneath(rootFd_, relative + ".gz", packed) == Opened::Fine &&
-                         !packed.directory;
+    const bool gzipped =
+        acceptsGzip(request) && openBeneath(rootFd_, relative + ".gz", packed) == Opened::Fine && !packed.directory;
     if (!gzipped && (opened != Opened::Fine || plain.directory)) {
         response.status = 404;
         return;
     }
-    const OpenFile& chosen = gzipped ? packed : plain;
+    OpenFile& chosen = gzipped ? packed : plain;
     const std::string type = contentTypeFor(relative);
     const std::string etag = etagFor(chosen, gzipped);
 
-    response.set_header("ETag", etag);
-    response.set_header("Last-Modified", httpDate(chosen.modified));
-    response.set_header("Cache-Control", type.starts_with("text/html") ? std::string("no-cache")
-                                                                       : "public, max-age=" +
-                                                                             std::to_string(maxAgeSeconds_));
-    response.set_header("Vary", "Accept-Encoding");
-    response.set_header("X-Content-Type-Options", "nosniff");
+    response.setHeader("ETag", etag);
+    response.setHeader("Last-Modified", httpDate(chosen.modified));
+    response.setHeader("Cache-Control", type.starts_with("text/html")
+                                            ? std::string("no-cache")
+                                            : "public, max-age=" + std::to_string(maxAgeSeconds_));
+    response.setHeader("Vary", "Accept-Encoding");
+    response.setHeader("X-Content-Type-Options", "nosniff");
     if (notModified(request, chosen, etag)) {
         response.status = 304;
         return;
     }
-    if (gzipped) response.set_header("Content-Encoding", "gzip");
-    response.set_header("Accept-Ranges", "bytes");
-    if (!rangesSatisfiable(request.ranges, chosen.size)) {
-        response.status = 416;
-        response.set_header("Content-Range", "bytes */" + std::to_string(chosen.size));
-        return;
+    if (gzipped) response.setHeader("Content-Encoding", "gzip");
+    response.setHeader("Accept-Ranges", "bytes");
+    ByteRange range;
+    switch (askedRange(request.header("Range"), chosen.size, range)) {
+        case RangeAsk::Whole:
+            response.sendFile(std::move(chosen.fd), 0, chosen.size, type);
+            return;
+        case RangeAsk::Part:
+            response.status = 206;
+            response.setHeader("Content-Range", "bytes " + std::to_string(range.first) + "-" +
+                                                    std::to_string(range.last) + "/" + std::to_string(chosen.size));
+            response.sendFile(std::move(chosen.fd), range.first, range.last - range.first + 1, type);
+            return;
+        case RangeAsk::Unsatisfiable:
+            response.status = 416;
+            response.setHeader("Content-Range", "bytes */" + std::to_string(chosen.size));
+            return;
     }
-    sendBody(response, chosen, type);
 }
 
 }  // namespace velmora

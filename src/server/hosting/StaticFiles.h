@@ -2,13 +2,13 @@
 // Serves the files of one content folder over HTTP: the web build, the news articles and
 // pictures, the gallery. Each answer carries its type, an ETag and Last-Modified (so a
 // repeat visit gets 304), cache headers, and a precompressed NAME.gz instead of NAME when
-// the client takes gzip. Range requests are answered by the HTTP layer from the body.
+// the client takes gzip. A single byte range is answered with 206 (videos seek with them).
 // Nothing outside the folder is reachable: no "..", no hidden files, no symlink that
 // leads out (the kernel's openat2 resolves beneath the folder: Linux 5.6 or later).
 #include <filesystem>
 #include <string>
 
-#include <httplib.h>
+#include "server/http/HttpMessage.h"
 
 namespace velmora {
 
@@ -24,9 +24,10 @@ public:
     StaticFiles(const StaticFiles&) = delete;
     StaticFiles& operator=(const StaticFiles&) = delete;
 
-    // A GET or HEAD for req.path: the file, a redirect for a folder without its "/", 304,
-    // 400 for a path that tries to leave the folder, 403 for a link out of it, 404.
-    void serve(const httplib::Request& request, httplib::Response& response) const;
+    // A GET or HEAD for request.path: the file (or the asked range of it), a redirect for a
+    // folder without its "/", 304, 400 for a path that tries to leave the folder, 403 for a
+    // link out of it, 404, 416 for a range beyond the file.
+    void serve(const HttpRequest& request, HttpResponse& response) const;
 
     [[nodiscard]] const std::filesystem::path& root() const { return root_; }
 

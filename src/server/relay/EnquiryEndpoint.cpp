@@ -8,19 +8,23 @@ namespace velmora {
 
 namespace {
 
-void answer(httplib::Response& response, int status, const nlohmann::json& body) {
+void answer(HttpResponse& response, int status, const nlohmann::json& body) {
     response.status = status;
-    response.set_content(body.dump() + "\n", "application/json");
+    response.setContent(body.dump() + "\n", "application/json");
 }
 
-void refuse(httplib::Response& response, int status, const std::string& why) { answer(response, status, {{"error", why}}); }
+void refuse(HttpResponse& response, int status, const std::string& why) { answer(response, status, {{"error", why}}); }
 
 // Characters of a UTF-8 text, or nothing when it is not well-formed UTF-8.
 std::optional<std::size_t> characters(const std::string& text) {
     std::size_t count = 0;
     for (std::size_t i = 0; i < text.size(); ++count) {
         const auto lead = static_cast<unsigned char>(text[i]);
-        const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xe ? 3 : (lead >> 3) == 0x1e ? 4 : 0;
+        const std::size_t length = lead < 0x80           ? 1
+                                   : (lead >> 5) == 0x6  ? 2
+                                   : (lead >> 4) == 0xe  ? 3
+                                   : (lead >> 3) == 0x1e ? 4
+                                                         : 0;
         if (length == 0 || i + length > text.size()) return std::nullopt;
         for (std::size_t k = 1; k < length; ++k) {
             if ((static_cast<unsigned char>(text[i + k]) >> 6) != 0x2) return std::nullopt;
@@ -61,16 +65,16 @@ EnquiryEndpoint::EnquiryEndpoint(Store& store, EnquiryEndpointOptions options, C
       log_(std::move(log)),
       limiter_(options_.rateLimit, options_.rateWindow) {}
 
-bool EnquiryEndpoint::originAllowed(const httplib::Request& request) const {
-    if (!request.has_header("Origin")) return true;
-    const std::string origin = request.get_header_value("Origin");
-    const std::string host = request.get_header_value("Host");
+bool EnquiryEndpoint::originAllowed(const HttpRequest& request) const {
+    if (!request.hasHeader("Origin")) return true;
+    const std::string origin = request.header("Origin");
+    const std::string host = request.header("Host");
     if (!host.empty() && (origin == "http://" + host || origin == "https://" + host)) return true;
     return std::find(options_.allowedOrigins.begin(), options_.allowedOrigins.end(), origin) !=
            options_.allowedOrigins.end();
 }
 
-void EnquiryEndpoint::handle(const httplib::Request& request, httplib::Response& response) {
+void EnquiryEndpoint::handle(const HttpRequest& request, HttpResponse& response) {
     if (request.body.size() > kMaxEnquiryBodyBytes) {
         return refuse(response, 413, "the enquiry is larger than " + std::to_string(kMaxEnquiryBodyBytes) + " bytes");
     }
@@ -90,7 +94,7 @@ void EnquiryEndpoint::handle(const httplib::Request& request, httplib::Response&
 
     const auto allowed = limiter_.take(clientOf_(request));
     if (!allowed.allowed) {
-        response.set_header("Retry-After", std::to_string(allowed.retryAfterSeconds));
+        response.setHeader("Retry-After", std::to_string(allowed.retryAfterSeconds));
         return refuse(response, 429, "too many enquiries from this address; please try again later");
     }
     std::int64_t id = 0;

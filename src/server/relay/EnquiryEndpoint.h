@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include <httplib.h>
+#include "server/http/HttpMessage.h"
 
 #include "server/relay/RateLimiter.h"
 #include "server/store/Store.h"
@@ -34,16 +34,16 @@ struct EnquiryEndpointOptions {
 
 class EnquiryEndpoint {
 public:
-    using ClientOf = std::function<std::string(const httplib::Request&)>;
+    using ClientOf = std::function<std::string(const HttpRequest&)>;
     // `stored` is called after each enquiry stored (to wake the sender); `log` takes the
     // server's log lines.
     EnquiryEndpoint(Store& store, EnquiryEndpointOptions options, ClientOf clientOf, std::function<void()> stored,
                     std::function<void(std::string_view)> log);
 
-    void handle(const httplib::Request& request, httplib::Response& response);
+    void handle(const HttpRequest& request, HttpResponse& response);
 
 private:
-    [[nodiscard]] bool originAllowed(const httplib::Request& request) const;
+    [[nodiscard]] bool originAllowed(const HttpRequest& request) const;
 
     Store& store_;
     EnquiryEndpointOptions options_;

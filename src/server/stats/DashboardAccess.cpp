@@ -33,8 +33,8 @@ bool sameSecret(const std::string& a, const std::string& b) {
     return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
-std::optional<std::string> cookieValue(const httplib::Request& request, const std::string& name) {
-    const std::string cookies = request.get_header_value("Cookie");
+std::optional<std::string> cookieValue(const HttpRequest& request, const std::string& name) {
+    const std::string cookies = request.header("Cookie");
     std::size_t at = 0;
     while (at < cookies.size()) {
         const auto end = std::min(cookies.find(';', at), cookies.size());
@@ -53,16 +53,17 @@ DashboardAccess::DashboardAccess(std::string token)
 
 bool DashboardAccess::isToken(const std::string& offered) const { return open() && sameSecret(offered, token_); }
 
-bool DashboardAccess::allows(const httplib::Request& request) const {
+bool DashboardAccess::allows(const HttpRequest& request) const {
     if (!open()) return false;
-    const std::string authorization = request.get_header_value("Authorization");
+    const std::string authorization = request.header("Authorization");
     if (authorization.starts_with("Bearer ")) return isToken(authorization.substr(7));
     const auto cookie = cookieValue(request, kCookie);
     return cookie && sameSecret(*cookie, digest_);
 }
 
-std::string DashboardAccess::loginCookie() const {
-    return std::string(kCookie) + "=" + digest_ + "; Path=/stats; HttpOnly; SameSite=Strict; Max-Age=604800";
+std::string DashboardAccess::loginCookie(bool secure) const {
+    return std::string(kCookie) + "=" + digest_ + "; Path=/stats; HttpOnly; SameSite=Strict; Max-Age=604800" +
+           (secure ? "; Secure" : "");
 }
 
 std::string readDashboardToken(const std::optional<std::string>& file, const std::string& variable) {

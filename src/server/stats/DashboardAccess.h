@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include <httplib.h>
+#include "server/http/HttpMessage.h"
 
 namespace velmora {
 
@@ -16,10 +16,10 @@ public:
     explicit DashboardAccess(std::string token);
 
     [[nodiscard]] bool open() const { return !token_.empty(); }
-    [[nodiscard]] bool allows(const httplib::Request& request) const;
+    [[nodiscard]] bool allows(const HttpRequest& request) const;
     [[nodiscard]] bool isToken(const std::string& offered) const;
-    // The Set-Cookie value that lets this browser in.
-    [[nodiscard]] std::string loginCookie() const;
+    // The Set-Cookie value that lets this browser in; `secure`: only ever sent back over TLS.
+    [[nodiscard]] std::string loginCookie(bool secure) const;
 
 private:
     std::string token_;

@@ -6,20 +6,24 @@ namespace velmora {
 
 namespace {
 
-void page(httplib::Response& response, int status, const std::string& html) {
+void page(HttpResponse& response, int status, const std::string& html) {
     response.status = status;
     // The page is private and holds no scripts: nothing is cached, nothing loads from elsewhere.
-    response.set_header("Cache-Control", "no-store");
-    response.set_header("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'; form-action 'self'");
-    response.set_content(html, "text/html; charset=utf-8");
+    response.setHeader("Cache-Control", "no-store");
+    response.setHeader("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'; form-action 'self'");
+    response.setContent(html, "text/html; charset=utf-8");
 }
 
 }  // namespace
 
-DashboardPage::DashboardPage(Store& store, DashboardAccess access, ClientOf clientOf)
-    : store_(store), access_(std::move(access)), clientOf_(std::move(clientOf)), logins_(10, std::chrono::seconds(600)) {}
+DashboardPage::DashboardPage(Store& store, DashboardAccess access, ClientOf clientOf, OverTls overTls)
+    : store_(store),
+      access_(std::move(access)),
+      clientOf_(std::move(clientOf)),
+      overTls_(std::move(overTls)),
+      logins_(10, std::chrono::seconds(600)) {}
 
-void DashboardPage::show(const httplib::Request& request, httplib::Response& response) {
+void DashboardPage::show(const HttpRequest& request, HttpResponse& response) {
     if (!access_.open()) {
         return page(response, 503, "<!doctype html><p>The dashboard is closed: no token is set.</p>\n");
     }
@@ -36,17 +40,18 @@ void DashboardPage::show(const httplib::Request& request, httplib::Response& res
     page(response, 200, renderDashboard(data));
 }
 
-void DashboardPage::login(const httplib::Request& request, httplib::Response& response) {
-    if (!access_.open()) return page(response, 503, "<!doctype html><p>The dashboard is closed: no token is set.</p>\n");
-    if (!access_.isToken(request.get_param_value("token"))) {
+void DashboardPage::login(const HttpRequest& request, HttpResponse& response) {
+    if (!access_.open())
+        return page(response, 503, "<!doctype html><p>The dashboard is closed: no token is set.</p>\n");
+    if (!access_.isToken(request.formValue("token"))) {
         if (const auto allowed = logins_.take(clientOf_(request)); !allowed.allowed) {
-            response.set_header("Retry-After", std::to_string(allowed.retryAfterSeconds));
+            response.setHeader("Retry-After", std::to_string(allowed.retryAfterSeconds));
             return page(response, 429, "<!doctype html><p>Too many tries; please wait.</p>\n");
         }
         return page(response, 401, renderLogin(true));
     }
-    response.set_header("Set-Cookie", access_.loginCookie());
-    response.set_redirect("/stats", 303);
+    response.setHeader("Set-Cookie", access_.loginCookie(overTls_(request)));
+    response.redirect("/stats", 303);
 }
 
 }  // namespace velmora

@@ -8,9 +8,9 @@ namespace velmora {
 
 namespace {
 
-void answer(httplib::Response& response, int status, const nlohmann::json& body) {
+void answer(HttpResponse& response, int status, const nlohmann::json& body) {
     response.status = status;
-    response.set_content(body.dump() + "\n", "application/json");
+    response.setContent(body.dump() + "\n", "application/json");
 }
 
 bool plainName(const std::string& name) {
@@ -41,7 +41,7 @@ std::vector<std::string> eventNames(const nlohmann::json& body) {
 StatsEndpoint::StatsEndpoint(Store& store, ClientOf clientOf, int batchesPerMinute)
     : store_(store), clientOf_(std::move(clientOf)), limiter_(batchesPerMinute, std::chrono::seconds(60)) {}
 
-void StatsEndpoint::handle(const httplib::Request& request, httplib::Response& response) {
+void StatsEndpoint::handle(const HttpRequest& request, HttpResponse& response) {
     if (request.body.size() > kMaxStatsBodyBytes) return answer(response, 413, {{"error", "the batch is too large"}});
     std::vector<std::string> names;
     try {
@@ -54,7 +54,7 @@ void StatsEndpoint::handle(const httplib::Request& request, httplib::Response& r
                                      std::to_string(kMaxEventsPerBatch) + " one-line names"}});
     }
     if (const auto allowed = limiter_.take(clientOf_(request)); !allowed.allowed) {
-        response.set_header("Retry-After", std::to_string(allowed.retryAfterSeconds));
+        response.setHeader("Retry-After", std::to_string(allowed.retryAfterSeconds));
         return answer(response, 429, {{"error", "too many batches from this address"}});
     }
     try {

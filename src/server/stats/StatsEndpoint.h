@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include <httplib.h>
+#include "server/http/HttpMessage.h"
 
 #include "server/relay/RateLimiter.h"
 #include "server/store/Store.h"
@@ -18,10 +18,10 @@ constexpr std::size_t kMaxEventNameBytes = 200;
 
 class StatsEndpoint {
 public:
-    using ClientOf = std::function<std::string(const httplib::Request&)>;
+    using ClientOf = std::function<std::string(const HttpRequest&)>;
     StatsEndpoint(Store& store, ClientOf clientOf, int batchesPerMinute);
 
-    void handle(const httplib::Request& request, httplib::Response& response);
+    void handle(const HttpRequest& request, HttpResponse& response);
 
 private:
     Store& store_;
