@@ -12,14 +12,19 @@
 
 namespace velmora {
 
+// Made on the main thread; the network thread alone touches it from its start until it
+// hands it back, and never touches the request.
 struct CurlWeb::Transfer {
     WebRequestHandle request;
+    CURL* easy = nullptr;
     bool picture = false;
     std::size_t maxBytes = 0;
     PictureSize drawn;
     std::string body;
     std::string refusal;  // why the body was cut short, when it was
     char error[CURL_ERROR_SIZE] = {};
+    CURLcode result = CURLE_OK;
+    long status = 0;
 };
 
 namespace {
@@ -83,6 +88,7 @@ CurlWeb::CurlWeb(CurlWebOptions options) : options_(std::move(options)) {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     multi_ = curl_multi_init();
     if (multi_ == nullptr) throw Error("the web client could not start");
+    network_ = std::thread([this] { transferLoop(); });
     decoder_ = std::thread([this] { decodeLoop(); });
 }
 
@@ -91,12 +97,11 @@ CurlWeb::~CurlWeb() {
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
-    wake_.notify_one();
+    curl_multi_wakeup(multi_);
+    jobWaiting_.notify_one();
+    network_.join();
     decoder_.join();
-    for (auto& [easy, transfer] : transfers_) {
-        curl_multi_remove_handle(multi_, easy);
-        curl_easy_cleanup(easy);
-    }
+    for (const auto& transfer : outgoing_) curl_easy_cleanup(transfer->easy);
     curl_multi_cleanup(multi_);
     curl_global_cleanup();
 }
@@ -129,52 +134,40 @@ WebRequestHandle CurlWeb::start(const std::string& url, bool picture, PictureSiz
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
     curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 256L * 1024);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->error);
-    if (curl_multi_add_handle(multi_, easy) != CURLM_OK) {
-        curl_easy_cleanup(easy);
-        throw Error("the web client could not queue a request for " + url);
-    }
+    transfer->easy = easy;
     WebRequestHandle request = transfer->request;
-    transfers_.emplace(easy, std::move(transfer));
+    {
+        std::lock_guard lock(mutex_);
+        outgoing_.push_back(std::move(transfer));
+    }
+    ++inFlight_;
+    curl_multi_wakeup(multi_);
     return request;
 }
 
 bool CurlWeb::poll() {
     bool delivered = false;
-    for (;;) {
-        // Pictures whose bytes come in below get their pixels in a later poll at the
-        // earliest, so a request never both finishes and shows within one call unless waiting.
-        delivered = handBackDecoded(false) || delivered;
-        advance();
-        if (!options_.waitForResponses || pending() == 0) return delivered;
-        if (!transfers_.empty()) {
-            curl_multi_poll(multi_, nullptr, 0, 10, nullptr);
-        } else {
-            delivered = handBackDecoded(true) || delivered;
+    for (bool wait = false;; wait = true) {
+        std::deque<Job> decoded;
+        std::deque<std::unique_ptr<Transfer>> finished;
+        {
+            std::unique_lock lock(mutex_);
+            if (wait) handedBack_.wait(lock, [this] { return !finished_.empty() || !decoded_.empty(); });
+            decoded.swap(decoded_);
+            finished.swap(finished_);
         }
+        // Pictures whose bytes come in below get their pixels in a later round at the
+        // earliest, so a request never both finishes and shows within one poll unless waiting.
+        delivered = deliver(decoded) || delivered;
+        for (const auto& transfer : finished) finishTransfer(*transfer);
+        if (!options_.waitForResponses || pending() == 0) return delivered;
     }
 }
 
-void CurlWeb::advance() {
-    if (transfers_.empty()) return;
-    int running = 0;
-    curl_multi_perform(multi_, &running);
-    int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
-        if (message->msg == CURLMSG_DONE) finishTransfer(message->easy_handle, message->data.result);
-    }
-}
-
-bool CurlWeb::handBackDecoded(bool wait) {
-    if (decoding_ == 0) return false;
-    std::deque<Job> ready;
-    {
-        std::unique_lock lock(mutex_);
-        if (wait) decodedOne_.wait(lock, [this] { return !decoded_.empty(); });
-        ready.swap(decoded_);
-    }
-    decoding_ -= ready.size();
+bool CurlWeb::deliver(std::deque<Job>& decoded) {
+    decoding_ -= decoded.size();
     bool delivered = false;
-    for (Job& job : ready) {
+    for (Job& job : decoded) {
         const TexturePtr texture = job.texture.lock();
         if (!texture) continue;  // nobody shows it any more; its share goes back with the job
         if (job.pixels) {
@@ -189,21 +182,15 @@ bool CurlWeb::handBackDecoded(bool wait) {
     return delivered;
 }
 
-void CurlWeb::finishTransfer(CURL* easy, CURLcode result) {
-    auto node = transfers_.extract(easy);
-    Transfer& t = *node.mapped();
-    long status = 0;
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-    curl_multi_remove_handle(multi_, easy);
-    curl_easy_cleanup(easy);
-
+void CurlWeb::finishTransfer(Transfer& t) {
+    --inFlight_;
     std::string failure;
     if (!t.refusal.empty()) {
         failure = t.refusal;
-    } else if (result != CURLE_OK) {
-        failure = t.error[0] != '\0' ? t.error : curl_easy_strerror(result);
-    } else if (status >= 400) {
-        failure = "HTTP " + std::to_string(status);
+    } else if (t.result != CURLE_OK) {
+        failure = t.error[0] != '\0' ? t.error : curl_easy_strerror(t.result);
+    } else if (t.status >= 400) {
+        failure = "HTTP " + std::to_string(t.status);
     }
     const bool succeeded = failure.empty();
     if (!t.picture) {
@@ -239,7 +226,57 @@ void CurlWeb::finishPictureBytes(Transfer& t) {
         std::lock_guard lock(mutex_);
         jobs_.push_back({texture, t.request, std::move(t.body), t.drawn, std::move(share), std::nullopt});
     }
-    wake_.notify_one();
+    jobWaiting_.notify_one();
+}
+
+void CurlWeb::transferLoop() {
+    std::map<CURL*, std::unique_ptr<Transfer>> running;  // by easy handle
+    const auto handBack = [this](std::unique_ptr<Transfer> transfer) {
+        {
+            std::lock_guard lock(mutex_);
+            finished_.push_back(std::move(transfer));
+        }
+        handedBack_.notify_one();
+    };
+    for (;;) {
+        std::deque<std::unique_ptr<Transfer>> starting;
+        {
+            std::lock_guard lock(mutex_);
+            if (stopping_) break;
+            starting.swap(outgoing_);
+        }
+        for (auto& transfer : starting) {
+            CURL* easy = transfer->easy;
+            if (curl_multi_add_handle(multi_, easy) == CURLM_OK) {
+                running.emplace(easy, std::move(transfer));
+                continue;
+            }
+            curl_easy_cleanup(easy);
+            transfer->result = CURLE_FAILED_INIT;
+            transfer->refusal = "the web client could not queue the request";
+            handBack(std::move(transfer));
+        }
+        int active = 0;
+        curl_multi_perform(multi_, &active);
+        int queued = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
+            if (message->msg != CURLMSG_DONE) continue;
+            auto node = running.extract(message->easy_handle);
+            Transfer& t = *node.mapped();
+            t.result = message->data.result;
+            curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &t.status);
+            curl_multi_remove_handle(multi_, t.easy);
+            curl_easy_cleanup(t.easy);
+            handBack(std::move(node.mapped()));
+        }
+        // Until a socket is ready, a timeout of curl's is due or start() or the destructor
+        // wakes it.
+        curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+    }
+    for (auto& [easy, transfer] : running) {
+        curl_multi_remove_handle(multi_, easy);
+        curl_easy_cleanup(easy);
+    }
 }
 
 void CurlWeb::decodeLoop() {
@@ -248,16 +285,18 @@ void CurlWeb::decodeLoop() {
     setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kDecodingNiceness);
     std::unique_lock lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+        jobWaiting_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
         if (stopping_) return;
         Job job = std::move(jobs_.front());
         jobs_.pop_front();
         lock.unlock();
         if (!job.texture.expired()) job.pixels = tryDecodePicture(job.bytes, job.drawn);
-        job.bytes = {};
+        // Freed here: a megabyte freed on the main thread can make it hand a heap's free
+        // pages back to the system, a millisecond inside a frame.
+        std::string().swap(job.bytes);
         lock.lock();
         decoded_.push_back(std::move(job));
-        decodedOne_.notify_one();
+        handedBack_.notify_one();
     }
 }
 

@@ -1,12 +1,12 @@
 #pragma once
 // Web requests over libcurl's multi interface. One multi handle keeps the connections to
-// each host alive between requests; poll(), called once a frame from the frame loop's
-// asynchronous phase, moves every transfer on without waiting and hands finished
-// requests back. A picture request finishes as soon as its bytes are in and its header
+// each host alive between requests. A network thread of its own moves the transfers on as
+// their sockets are ready, so a large body is read off the frame loop; poll(), called once
+// a frame from the frame loop's asynchronous phase, hands the finished requests back
+// without waiting. A picture request finishes as soon as its bytes are in and its header
 // reads as a picture that fits the budget, so the next request need not wait for a
 // decode: its texture gets the pixels from a decoding thread in a later poll().
 #include <condition_variable>
-#include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
@@ -52,11 +52,11 @@ public:
     // picture got its pixels: there is something new to draw.
     bool poll();
     // Requests sent and not yet handed back, and pictures still being decoded.
-    [[nodiscard]] std::size_t pending() const { return transfers_.size() + decoding_; }
+    [[nodiscard]] std::size_t pending() const { return inFlight_ + decoding_; }
     // Pictures handed back whose pixels are still being decoded.
     [[nodiscard]] std::size_t decoding() const { return decoding_; }
 
-    struct Transfer;  // one request in flight
+    struct Transfer;  // one request, from its start until it is handed back
 
 private:
     // A picture on its way through the decoding thread. Main-thread objects are held
@@ -71,24 +71,27 @@ private:
     };
 
     WebRequestHandle start(const std::string& url, bool picture, PictureSize drawn);
-    void advance();
-    bool handBackDecoded(bool wait);
-    void finishTransfer(CURL* easy, CURLcode result);
+    bool deliver(std::deque<Job>& decoded);
+    void finishTransfer(Transfer& transfer);
     void finishPictureBytes(Transfer& transfer);
+    void transferLoop();
     void decodeLoop();
 
     CurlWebOptions options_;
-    CURLM* multi_ = nullptr;
-    std::map<CURL*, std::unique_ptr<Transfer>> transfers_;  // by easy handle
-    std::size_t decoding_ = 0;                              // pictures handed to the decoding thread and not yet back
+    CURLM* multi_ = nullptr;    // the network thread's, but for curl_multi_wakeup
+    std::size_t inFlight_ = 0;  // main thread: requests started and not yet handed back
+    std::size_t decoding_ = 0;  // main thread: pictures handed back and not yet decoded
 
-    // The decoding thread's in and out trays.
+    // The trays between the threads.
     std::mutex mutex_;
-    std::condition_variable wake_;        // a job for the decoding thread
-    std::condition_variable decodedOne_;  // a picture for the main thread
+    std::condition_variable jobWaiting_;              // for the decoding thread
+    std::condition_variable handedBack_;              // for the main thread: a transfer or a picture
+    std::deque<std::unique_ptr<Transfer>> outgoing_;  // to start
+    std::deque<std::unique_ptr<Transfer>> finished_;
     std::deque<Job> jobs_;
     std::deque<Job> decoded_;
     bool stopping_ = false;
+    std::thread network_;
     std::thread decoder_;
 };
 
