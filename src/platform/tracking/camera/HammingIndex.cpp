@@ -1,5 +1,6 @@
 #include "platform/tracking/camera/HammingIndex.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <random>
@@ -14,12 +15,18 @@ constexpr int kTables = 4;
 constexpr int kRowsPerKey = 3;  // the key length keeps about this many rows under each key
 constexpr int kMinKeyBits = 8;
 constexpr int kMaxKeyBits = 18;
-constexpr float kSamePoint = 4;  // picture pixels between two views' positions of one point
+constexpr float kSamePoint = 4;               // picture pixels between two views' positions of one point
+constexpr std::size_t kBitSampleRows = 8192;  // rows that judge how evenly a bit splits
+constexpr std::size_t kBitCandidates = 32;    // unused bits tried for each place in a key
 
 Row rowOf(const cv::Mat& m, int r) {
     Row row;
     std::memcpy(row.data(), m.ptr(r), sizeof(Row));
     return row;
+}
+
+unsigned bitOf(const Row& r, int b) {
+    return static_cast<unsigned>((r[static_cast<std::size_t>(b >> 6)] >> (b & 63)) & 1U);
 }
 
 int distance(const Row& a, const Row& b) {
@@ -76,8 +83,7 @@ bool HammingIndex::samePoint(int a, int b) const {
 
 unsigned HammingIndex::Table::key(const Row& r) const {
     unsigned k = 0;
-    for (const int b : bits)
-        k = (k << 1) | static_cast<unsigned>((r[static_cast<std::size_t>(b >> 6)] >> (b & 63)) & 1U);
+    for (const int b : bits) k = (k << 1) | bitOf(r, b);
     return k;
 }
 
@@ -92,17 +98,57 @@ void HammingIndex::add(const cv::Mat& descriptors, int target, const std::vector
     }
 }
 
+// The bits of one table's key, chosen one at a time: of a few unused bits, the one that
+// splits the rows keyed so far most evenly (the least sum of squared bucket sizes, which is
+// what a query pays on average). ORB's bits are far from independent, and keys of bits
+// picked at random crowd hundreds of rows under a few keys that every query landing there
+// compares in full.
+std::vector<int> HammingIndex::chooseBits(int keyBits, std::vector<bool>& used, std::mt19937& rng) const {
+    const std::size_t step = std::max<std::size_t>(1, rows_.size() / kBitSampleRows);
+    std::vector<std::size_t> sample;
+    for (std::size_t i = 0; i < rows_.size(); i += step) sample.push_back(i);
+    // Each sampled row's bucket so far, numbered densely so that counting stays small.
+    std::vector<unsigned> bucket(sample.size(), 0);
+    unsigned buckets = 1;
+    std::vector<int> bits, pool, count;
+    for (int b = 0; b < keyBits; ++b) {
+        pool.clear();
+        for (int i = 0; i < 256; ++i) {
+            if (!used[static_cast<std::size_t>(i)]) pool.push_back(i);
+        }
+        std::shuffle(pool.begin(), pool.end(), rng);
+        pool.resize(std::min(pool.size(), kBitCandidates));
+        int best = pool.front();
+        double bestCost = -1;
+        for (const int c : pool) {
+            count.assign(2 * std::size_t{buckets}, 0);
+            for (std::size_t i = 0; i < sample.size(); ++i) ++count[2 * bucket[i] + bitOf(rows_[sample[i]], c)];
+            double cost = 0;
+            for (const int n : count) cost += static_cast<double>(n) * n;
+            if (bestCost < 0 || cost < bestCost) best = c, bestCost = cost;
+        }
+        used[static_cast<std::size_t>(best)] = true;
+        bits.push_back(best);
+        std::vector<int> renumbered(2 * std::size_t{buckets}, -1);
+        buckets = 0;
+        for (std::size_t i = 0; i < sample.size(); ++i) {
+            int& n = renumbered[2 * bucket[i] + bitOf(rows_[sample[i]], best)];
+            if (n < 0) n = static_cast<int>(buckets++);
+            bucket[i] = static_cast<unsigned>(n);
+        }
+    }
+    return bits;
+}
+
 void HammingIndex::build() {
     int keyBits = kMinKeyBits;
     while (keyBits < kMaxKeyBits && (static_cast<std::size_t>(kRowsPerKey) << keyBits) < rows_.size()) ++keyBits;
     // A fixed seed: the same targets give the same index, run after run.
     std::mt19937 rng(20261223);
-    std::vector<int> positions(256);
-    for (int i = 0; i < 256; ++i) positions[static_cast<std::size_t>(i)] = i;
+    std::vector<bool> used(256, false);
     tables_.assign(kTables, {});
     for (Table& t : tables_) {
-        std::shuffle(positions.begin(), positions.end(), rng);
-        t.bits.assign(positions.begin(), positions.begin() + keyBits);
+        t.bits = chooseBits(keyBits, used, rng);
         std::vector<int> count((std::size_t{1} << keyBits) + 1, 0);
         std::vector<unsigned> keys(rows_.size());
         for (std::size_t i = 0; i < rows_.size(); ++i) ++count[(keys[i] = t.key(rows_[i])) + 1];

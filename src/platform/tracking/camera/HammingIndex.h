@@ -1,7 +1,7 @@
 #pragma once
 // Nearest-neighbour search for 256-bit binary descriptors over the reference features of
 // all targets at once. A multi-probe locality-sensitive hash: several tables, each keyed
-// on a fixed sample of descriptor bits, are probed at the query's key and at every key one
+// on its own set of descriptor bits that split the rows evenly, are probed at the query's key and at every key one
 // bit away; only the rows found there are compared in full. The key grows by one bit each
 // time the rows double, so the rows compared per query stay about the same however many
 // targets there are. The ratio test compares the best row with the second best across all
@@ -10,6 +10,7 @@
 // views of the picture, and do not compete.
 #include <array>
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include <opencv2/core.hpp>
@@ -49,6 +50,7 @@ private:
         int second = 1 << 30;
         int index = -1;
     };
+    [[nodiscard]] std::vector<int> chooseBits(int keyBits, std::vector<bool>& used, std::mt19937& rng) const;
     [[nodiscard]] Nearest search(const Row& query) const;
     [[nodiscard]] bool samePoint(int a, int b) const;
 
