@@ -386,13 +386,27 @@ std::optional<Detection> TargetRecognizer::locate(const FrameFeatures& frame, co
         to.push_back(frame.keypoints[static_cast<std::size_t>(m->query)].pt);
     }
     if (static_cast<int>(from.size()) < options_.minMatches) return std::nullopt;
+    // The sampling with local optimisation settles a print, or gives up on chance matches,
+    // in a fraction of plain RANSAC's time. Where it found a well-supported model that a
+    // check then refused, plain RANSAC's independent samples get one more try.
+    int inliers = 0;
+    if (auto d = verify(from, to, gray, t, cv::USAC_DEFAULT, &inliers)) return d;
+    if (inliers <= options_.minInliers) return std::nullopt;
+    return verify(from, to, gray, t, cv::RANSAC, nullptr);
+}
+
+std::optional<Detection> TargetRecognizer::verify(const std::vector<cv::Point2f>& from,
+                                                  const std::vector<cv::Point2f>& to, const cv::Mat& gray, int t,
+                                                  int method, int* inliers) const {
+    const ReferencePicture& ref = target(t);
     std::vector<unsigned char> mask;
-    const cv::Mat h = cv::findHomography(from, to, cv::RANSAC, options_.ransacPixels, mask, kRansacIterations, 0.995);
+    const cv::Mat h = cv::findHomography(from, to, method, options_.ransacPixels, mask, kRansacIterations, 0.995);
     if (h.empty()) return std::nullopt;
     Detection d;
     d.target = t;
     d.homography = cv::Matx33d(h);
     d.inliers = cv::countNonZero(mask);
+    if (inliers != nullptr) *inliers = d.inliers;
     if (d.inliers < options_.minInliers) return std::nullopt;
     if (!plausibleQuad(project(d.homography, ref.outline()), gray.size())) return std::nullopt;
     if (correlation(gray, d.homography, t) < options_.minCorrelation) return std::nullopt;

@@ -111,6 +111,11 @@ public:
     [[nodiscard]] double correlation(const cv::Mat& gray, const cv::Matx33d& homography, int t) const;
 
 private:
+    // Fits and checks a homography from `from` to `to` with `method`; `inliers`, when given,
+    // receives the fit's inlier count even when a later check refuses it.
+    [[nodiscard]] std::optional<Detection> verify(const std::vector<cv::Point2f>& from,
+                                                  const std::vector<cv::Point2f>& to, const cv::Mat& gray, int t,
+                                                  int method, int* inliers) const;
     // Describes `work` as `view` shows it; returns the map from picture to view pixels.
     cv::Matx23d describeView(const cv::Mat& work, const SimulatedView& view, std::vector<cv::KeyPoint>& keypoints,
                              cv::Mat& descriptors) const;
