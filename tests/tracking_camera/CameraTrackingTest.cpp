@@ -96,17 +96,24 @@ protected:
         return o;
     }
 
-    // Plays the clip through the backend as the app would, polling until it has ended.
+    // Plays the clip through the backend as the app would, polling until it has ended; the
+    // lines it logs meanwhile go to `notices`.
     static std::vector<TargetObservation> play(CameraTrackerBackend& backend, const std::vector<ImageTarget*>& targets,
-                                               std::vector<std::string>* leftOut = nullptr) {
-        const auto lines = backend.setTargets({targets.begin(), targets.end()});
-        if (leftOut != nullptr) *leftOut = lines;
+                                               std::vector<std::string>* notices = nullptr) {
+        // The pictures are read on the worker, so the scene opens without waiting for them.
+        EXPECT_TRUE(backend.setTargets({targets.begin(), targets.end()}).empty());
+        std::vector<std::string> lines;
         std::vector<TargetObservation> seen;
-        while (!backend.finished()) {
+        const auto pollOnce = [&] {
             backend.poll(seen);
+            for (auto& line : backend.notices()) lines.push_back(std::move(line));
+        };
+        while (!backend.finished()) {
+            pollOnce();
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
-        backend.poll(seen);
+        pollOnce();
+        if (notices != nullptr) *notices = lines;
         return seen;
     }
 };

@@ -23,12 +23,13 @@ public:
     virtual ~TrackerBackend() = default;
     // The targets the current scene holds, with their reference pictures: called after
     // each scene load, before the first poll. Returns one line for each target left out
-    // (an unreadable picture), so one bad target never stops the others.
+    // (an unreadable picture), so one bad target never stops the others; a backend that
+    // reads the pictures in the background says so through notices() instead.
     virtual std::vector<std::string> setTargets(const std::vector<const ImageTarget*>& targets) = 0;
     // Appends what changed since the last poll (status or pose) for each target.
     virtual void poll(std::vector<TargetObservation>& observations) = 0;
-    // Lines for the log that came up since the last call, such as a target that, once its
-    // picture has been rated, will not be found reliably.
+    // Lines for the log that came up since the last call, such as a target left out or one
+    // that, once its picture has been rated, will not be found reliably.
     virtual std::vector<std::string> notices() = 0;
 };
 

@@ -64,16 +64,15 @@ CameraTrackerBackend::~CameraTrackerBackend() {
 }
 
 std::vector<std::string> CameraTrackerBackend::setTargets(const std::vector<const ImageTarget*>& targets) {
-    auto tracker = std::make_unique<TargetTracker>(options_.tracking);
-    std::vector<std::string> leftOut = tracker->setTargets(targetSpecs(targets, options_.dataDir));
     {
         std::lock_guard lock(mutex_);
-        pendingTracker_ = std::move(tracker);
+        pendingTargets_ = targetSpecs(targets, options_.dataDir);
+        ++generation_;
         // Changes about the previous scene's targets mean nothing to the new one.
         changes_.clear();
     }
     if (!worker_.joinable()) worker_ = std::thread([this] { run(); });
-    return leftOut;
+    return {};
 }
 
 void CameraTrackerBackend::poll(std::vector<TargetObservation>& observations) {
@@ -96,8 +95,9 @@ std::vector<std::string> CameraTrackerBackend::notices() {
     return std::exchange(notices_, {});
 }
 
-void CameraTrackerBackend::queue(std::vector<TargetObservation>& changes) {
+void CameraTrackerBackend::queue(std::vector<TargetObservation>& changes, std::uint64_t generation) {
     std::lock_guard lock(mutex_);
+    if (generation != generation_) return;  // a tracker for targets the scene no longer has
     for (auto& c : changes) {
         // A pose-only update replaces the one still waiting for the same target.
         const auto last = std::find_if(changes_.rbegin(), changes_.rend(),
@@ -125,23 +125,29 @@ void CameraTrackerBackend::run() {
 void CameraTrackerBackend::play() {
     Capture& c = *capture_;
     std::unique_ptr<TargetTracker> tracker;
+    std::uint64_t generation = 0;
     std::vector<TargetObservation> changes;
     std::optional<VideoFrame> next = std::move(c.first);
     cv::Mat gray;
     long index = 0;
     const auto started = std::chrono::steady_clock::now();
     while (!stop_) {
-        std::unique_ptr<TargetTracker> fresh;
+        std::optional<std::vector<TargetSpec>> targets;
+        std::uint64_t asked = 0;
         {
             std::lock_guard lock(mutex_);
-            fresh = std::move(pendingTracker_);
+            targets = std::exchange(pendingTargets_, std::nullopt);
+            asked = generation_;
         }
-        if (fresh) {
-            // Rating takes a while: here it holds up the first frames, not the app.
-            std::vector<std::string> weak = unreliableTargets(fresh->recognizer());
-            tracker = std::move(fresh);
+        if (targets) {
+            // Describing and rating the pictures takes a while: here it holds up the first
+            // frames, not the app.
+            tracker = std::make_unique<TargetTracker>(options_.tracking);
+            generation = asked;
+            std::vector<std::string> lines = tracker->setTargets(*targets);
+            for (auto& line : unreliableTargets(tracker->recognizer())) lines.push_back(std::move(line));
             std::lock_guard lock(mutex_);
-            for (auto& line : weak) notices_.push_back(std::move(line));
+            for (auto& line : lines) notices_.push_back(std::move(line));
         }
         if (!next) {
             if (!c.file) throw Error("it stopped giving frames");
@@ -161,7 +167,7 @@ void CameraTrackerBackend::play() {
         cv::cvtColor(cv::Mat(picture.height, picture.width, CV_8UC4, picture.rgba.data()), gray, cv::COLOR_RGBA2GRAY);
         changes.clear();
         tracker->process(gray, seconds, changes);
-        queue(changes);
+        queue(changes, generation);
         {
             std::lock_guard lock(mutex_);
             frame_ = std::move(picture);

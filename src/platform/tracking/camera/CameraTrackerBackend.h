@@ -2,13 +2,16 @@
 // The tracker backend that looks through a real camera (V4L2 device N) or plays a video
 // file. One worker thread grabs each frame, recognises and follows the targets, and queues
 // what changed; poll() hands that queue to the main thread in order, so no status change
-// is lost between two frames of the app. New targets are rated on the worker before it
-// follows them, and poorly rated ones reported through notices(). The newest camera picture is kept for the window
-// as the AR background and published on the main thread in poll().
+// is lost between two frames of the app. New targets are read, described and rated on the
+// worker before it follows them, so a scene with many targets opens at once; a picture left
+// out and a poorly rated one are reported through notices(). The newest camera picture is
+// kept for the window as the AR background and published on the main thread in poll().
 #include <atomic>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -35,8 +38,8 @@ public:
     CameraTrackerBackend(const CameraTrackerBackend&) = delete;
     CameraTrackerBackend& operator=(const CameraTrackerBackend&) = delete;
 
-    // Reads the reference pictures, leaving out (with a line) each that cannot serve;
-    // frames flow from the first call.
+    // Hands the targets to the worker, which reads their pictures and says through notices()
+    // which it left out; frames flow from the first call.
     std::vector<std::string> setTargets(const std::vector<const ImageTarget*>& targets) override;
     // Hands over queued changes; rethrows, once, a failure of the worker (a camera unplugged).
     void poll(std::vector<TargetObservation>& observations) override;
@@ -54,7 +57,7 @@ private:
     struct Capture;
     void run();
     void play();
-    void queue(std::vector<TargetObservation>& changes);
+    void queue(std::vector<TargetObservation>& changes, std::uint64_t generation);
 
     CameraTrackerOptions options_;
     std::string source_;
@@ -62,7 +65,8 @@ private:
     TexturePtr background_;
 
     std::mutex mutex_;
-    std::unique_ptr<TargetTracker> pendingTracker_;  // new targets for the worker
+    std::optional<std::vector<TargetSpec>> pendingTargets_;  // new targets for the worker
+    std::uint64_t generation_ = 0;                           // of the targets last set
     std::deque<TargetObservation> changes_;
     std::vector<std::string> notices_;
     Pixels frame_;
