@@ -3,6 +3,11 @@
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <set>
+#include <thread>
 
 #include "contact/enquiry/Enquiry.h"
 #include "fixtures/ServerProcess.h"
@@ -119,6 +124,58 @@ TEST_F(Relay, KilledDuringTheSendTheEnquiryGoesOutOnceAfterARestart) {
     settle();
     EXPECT_EQ(mail->messages().size(), 1u);
     EXPECT_THAT(readText(restarted->errors()), HasSubstr("enquiry 1 sent"));
+}
+
+// Enquiries that arrive together are stored together: each is answered with its own
+// number, none is lost, and each is mailed once.
+TEST_F(Relay, EnquiriesPostedAtOnceAreEachStoredAndMailedOnce) {
+    auto mail = startMail();
+    auto server = startServer(mail->port(), {"enquiry.rate_limit=100"});
+    constexpr int kClients = 24;
+    std::vector<int> statuses(kClients);
+    std::vector<std::int64_t> ids(kClients);
+    std::vector<std::thread> clients;
+    for (int i = 0; i < kClients; ++i) {
+        clients.emplace_back([&, i] {
+            auto answer = post(*server, enquiryJson({"Ada " + std::to_string(i), "ada@example.org", "At once"}));
+            statuses[i] = answer ? answer->status : -1;
+            if (answer && answer->status == 202) ids[i] = nlohmann::json::parse(answer->body)["id"];
+        });
+    }
+    for (std::thread& client : clients) client.join();
+    EXPECT_THAT(statuses, ::testing::Each(202));
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end()) << "two enquiries got one number";
+
+    waitFor([&] { return mail->messages().size() >= kClients; });
+    settle();
+    std::set<std::string> names;
+    for (const auto& message : mail->messages()) names.insert(message["body"].get<std::string>());
+    EXPECT_EQ(mail->messages().size(), static_cast<std::size_t>(kClients));
+    EXPECT_EQ(names.size(), static_cast<std::size_t>(kClients));
+}
+
+// A crash after the mail server took the mail but before it was marked sent: the restarted
+// server sends it again, and the receiver can tell it is the same mail.
+TEST_F(Relay, AResentEnquiryCarriesTheMessageIdOfItsFirstSend) {
+    auto mail = startMail();
+    auto server = startServer(mail->port());
+    ASSERT_EQ(post(*server, enquiryJson(kEnquiry))->status, 202);
+    waitFor([&] { return readText(server->errors()).find("enquiry 1 sent") != std::string::npos; });
+    server->kill();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((state.path() / "outbox.sqlite").c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "UPDATE outbox SET sent_at = NULL, claimed_until = NULL", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+
+    auto restarted = startServer(mail->port());
+    waitFor([&] { return mail->messages().size() == 2; });
+    const auto messages = mail->messages();
+    ASSERT_EQ(messages.size(), 2u);
+    const std::string id = messages[0]["headers"]["Message-ID"];
+    EXPECT_THAT(id, ::testing::MatchesRegex("<enquiry-1\\.[0-9]+@velmora-design\\.example>"));
+    EXPECT_EQ(messages[1]["headers"]["Message-ID"], id);
 }
 
 namespace {

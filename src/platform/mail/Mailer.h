@@ -23,6 +23,9 @@ struct MailMessage {
     // The form's fields as typed, that the body was made from: a relay hands these on
     // (and the relay server makes the body itself) instead of trusting a finished body.
     std::vector<std::pair<std::string, std::string>> formFields{};
+    // "<unique@domain>": the same for every send of one message, so that a resend is known
+    // as the same mail; empty: each send makes a new one.
+    std::string messageId{};
 };
 
 class MailSending : public AsyncOperation {

@@ -11,6 +11,7 @@
 #include <random>
 
 #include "platform/core/Error.h"
+#include "platform/core/HeaderDate.h"
 
 namespace velmora {
 
@@ -23,20 +24,6 @@ std::string base64(std::string_view bytes) {
                         reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
     out.resize(static_cast<std::size_t>(written));
     return out;
-}
-
-// RFC 5322 date in UTC, spelled out so no locale can change it.
-std::string mailDate() {
-    static const char* const days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char text[64];
-    std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d +0000", days[utc.tm_wday], utc.tm_mday,
-                  months[utc.tm_mon], utc.tm_year + 1900, utc.tm_hour, utc.tm_min, utc.tm_sec);
-    return text;
 }
 
 std::string messageId(const std::string& from) {
@@ -157,7 +144,9 @@ void deliverMail(const SmtpOptions& options, const MailMessage& message,
     const std::string url = "smtp://" + options.host + ":" + std::to_string(options.port);
     const std::string from = "<" + message.from + ">";
     std::unique_ptr<curl_slist, ListCleanup> recipients(curl_slist_append(nullptr, ("<" + message.to + ">").c_str()));
-    const std::string text = composeMessage(message, mailDate(), messageId(message.from));
+    const std::string text =
+        composeMessage(message, headerDate(std::time(nullptr), ZoneSpelling::Offset),
+                       message.messageId.empty() ? messageId(message.from) : message.messageId);
     Upload upload{text};
     Tracer tracer(trace);
     char reason[CURL_ERROR_SIZE] = {};

@@ -12,7 +12,7 @@
 #include <map>
 #include <string_view>
 
-#include "server/hosting/HttpDate.h"
+#include "platform/core/HeaderDate.h"
 
 namespace velmora {
 
@@ -224,7 +224,7 @@ void StaticFiles::serve(const HttpRequest& request, HttpResponse& response) cons
     const std::string etag = etagFor(chosen, gzipped);
 
     response.setHeader("ETag", etag);
-    response.setHeader("Last-Modified", httpDate(chosen.modified));
+    response.setHeader("Last-Modified", headerDate(chosen.modified, ZoneSpelling::Gmt));
     response.setHeader("Cache-Control", type.starts_with("text/html")
                                             ? std::string("no-cache")
                                             : "public, max-age=" + std::to_string(maxAgeSeconds_));

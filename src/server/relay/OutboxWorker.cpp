@@ -7,6 +7,12 @@
 
 namespace velmora {
 
+std::string outboxMessageId(const OutboxEntry& entry, const std::string& sender) {
+    const auto at = sender.find('@');
+    const std::string domain = at == std::string::npos ? "localhost" : sender.substr(at + 1);
+    return "<enquiry-" + std::to_string(entry.id) + "." + std::to_string(entry.receivedAt) + "@" + domain + ">";
+}
+
 int retryDelaySeconds(int failedAttempts, int firstSeconds, int maxSeconds) {
     long long delay = firstSeconds;
     for (int i = 1; i < failedAttempts && delay < maxSeconds; ++i) delay *= 2;
@@ -57,8 +63,9 @@ bool OutboxWorker::sendOne() {
     if (!entry) return false;
     const std::string id = std::to_string(entry->id);
     try {
-        deliverMail(options_.smtp, enquiryMail(entry->enquiry, options_.sender, options_.mailbox), options_.smtp.trace,
-                    abandon_);
+        MailMessage mail = enquiryMail(entry->enquiry, options_.sender, options_.mailbox);
+        mail.messageId = outboxMessageId(*entry, options_.sender);
+        deliverMail(options_.smtp, mail, options_.smtp.trace, abandon_);
     } catch (const std::exception& e) {
         const int attempts = entry->attempts + 1;
         const int delay = retryDelaySeconds(attempts, options_.retryFirstSeconds, options_.retryMaxSeconds);
@@ -67,8 +74,8 @@ bool OutboxWorker::sendOne() {
              std::to_string(delay) + " s: " + e.what());
         return true;
     }
-    // Between the mail server's answer and this mark a crash would send it again; the
-    // window is one database write.
+    // Between the mail server's answer and this mark a crash would send it again (the
+    // window is one database write); the resend carries the same Message-ID.
     store_.markSent(entry->id, options_.name);
     log_("enquiry " + id + " sent");
     return true;

@@ -56,6 +56,10 @@ private:
     std::thread thread_;
 };
 
+// The Message-ID of a stored enquiry's mail: the same for each send of it, so a resend is
+// known as the same mail; the time it came in keeps it apart from another database's.
+std::string outboxMessageId(const OutboxEntry& entry, const std::string& sender);
+
 // The wait before try number attempts + 1, after `attempts` failed tries.
 int retryDelaySeconds(int failedAttempts, int firstSeconds, int maxSeconds);
 

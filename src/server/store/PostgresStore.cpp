@@ -111,13 +111,13 @@ std::optional<OutboxEntry> PostgresStore::claimEnquiry(const std::string& worker
                 "  SELECT id FROM outbox WHERE sent_at IS NULL AND next_attempt_at <= NOW"
                 "  AND (claimed_until IS NULL OR claimed_until < NOW)"
                 "  ORDER BY id LIMIT 1 FOR UPDATE SKIP LOCKED)"
-                " RETURNING id, name, email, message, attempts"),
+                " RETURNING id, name, email, message, attempts, received_at"),
             worker, leaseSeconds);
         w.commit();
         if (r.empty()) return std::nullopt;
         return OutboxEntry{r[0][0].as<std::int64_t>(),
                            {r[0][1].as<std::string>(), r[0][2].as<std::string>(), r[0][3].as<std::string>()},
-                           r[0][4].as<int>()};
+                           r[0][4].as<int>(), r[0][5].as<std::int64_t>()};
     });
 }
 

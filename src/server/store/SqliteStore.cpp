@@ -136,16 +136,52 @@ SqliteStore::~SqliteStore() {
 }
 
 std::int64_t SqliteStore::addEnquiry(const Enquiry& enquiry, const std::string& client) {
+    Pending mine{enquiry, client, 0, nullptr, false};
+    std::unique_lock lock(groupMutex_);
+    waiting_.push_back(&mine);
+    groupDone_.wait(lock, [&] { return mine.done || !committing_; });
+    if (!mine.done) {
+        // No commit under way: this caller commits everyone waiting, itself included.
+        committing_ = true;
+        std::vector<Pending*> group;
+        group.swap(waiting_);
+        lock.unlock();
+        commitGroup(group);
+        lock.lock();
+        for (Pending* pending : group) pending->done = true;
+        committing_ = false;
+        groupDone_.notify_all();
+    }
+    if (mine.error) std::rethrow_exception(mine.error);
+    return mine.id;
+}
+
+void SqliteStore::commitGroup(const std::vector<Pending*>& group) {
     std::scoped_lock lock(writing_, durable_.mutex);
     sqlite3* db = durable_.db;
-    Statement insert(db,
-                     "INSERT INTO outbox (name, email, message, client, received_at, next_attempt_at) "
-                     "VALUES (?, ?, ?, ?, ?, ?)");
-    const auto when = now();
-    insert.bind(1, enquiry.name).bind(2, enquiry.email).bind(3, enquiry.message).bind(4, client).bind(5, when).bind(
-        6, when);
-    insert.step();
-    return sqlite3_last_insert_rowid(db);
+    try {
+        execute(db, "BEGIN IMMEDIATE");
+        try {
+            Statement insert(db,
+                             "INSERT INTO outbox (name, email, message, client, received_at, next_attempt_at) "
+                             "VALUES (?, ?, ?, ?, ?, ?)");
+            const auto when = now();
+            for (Pending* pending : group) {
+                const Enquiry& e = pending->enquiry;
+                insert.bind(1, e.name).bind(2, e.email).bind(3, e.message).bind(4, pending->client).bind(5, when);
+                insert.bind(6, when).step();
+                pending->id = sqlite3_last_insert_rowid(db);
+                insert.reset();
+            }
+            execute(db, "COMMIT");
+        } catch (...) {
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+    } catch (...) {
+        // Nothing of the group is stored: each of them hears so.
+        for (Pending* pending : group) pending->error = std::current_exception();
+    }
 }
 
 std::optional<OutboxEntry> SqliteStore::claimEnquiry(const std::string& worker, int leaseSeconds) {
@@ -157,11 +193,11 @@ std::optional<OutboxEntry> SqliteStore::claimEnquiry(const std::string& worker, 
                     "UPDATE outbox SET claimed_by = ?, claimed_until = ? WHERE id = ("
                     "  SELECT id FROM outbox WHERE sent_at IS NULL AND next_attempt_at <= ?"
                     "  AND (claimed_until IS NULL OR claimed_until < ?) ORDER BY id LIMIT 1)"
-                    " RETURNING id, name, email, message, attempts");
+                    " RETURNING id, name, email, message, attempts, received_at");
     claim.bind(1, worker).bind(2, when + leaseSeconds).bind(3, when).bind(4, when);
     if (!claim.step()) return std::nullopt;
     OutboxEntry entry{claim.integer(0), {claim.text(1), claim.text(2), claim.text(3)},
-                      static_cast<int>(claim.integer(4))};
+                      static_cast<int>(claim.integer(4)), claim.integer(5)};
     while (claim.step()) {
     }
     return entry;

@@ -4,8 +4,13 @@
 // marked sent) goes through one whose every commit is synced to disk before it returns;
 // the rest (claims, failed tries, statistics, reads), which a crash may lose at no harm,
 // through one that syncs only at checkpoints, so it never waits on the disk.
+// Enquiries that arrive while a sync is under way wait for it and then go in together, in
+// one transaction with one sync.
+#include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "server/store/Store.h"
 
@@ -35,10 +40,25 @@ private:
         sqlite3* db = nullptr;
         std::mutex mutex;
     };
+    // An enquiry waiting for its group's commit.
+    struct Pending {
+        const Enquiry& enquiry;
+        const std::string& client;
+        std::int64_t id = 0;
+        std::exception_ptr error;
+        bool done = false;
+    };
     static void open(Connection& connection, const std::string& path, const char* synchronous);
+    void commitGroup(const std::vector<Pending*>& group);
 
     Connection durable_;
     Connection relaxed_;
+
+    std::mutex groupMutex_;
+    std::condition_variable groupDone_;
+    std::vector<Pending*> waiting_;
+    bool committing_ = false;
+
     // Held by every write, on either connection: the two never meet at SQLite's write
     // lock, whose busy wait sleeps in steps of up to 100 ms.
     std::mutex writing_;

@@ -16,6 +16,7 @@ struct OutboxEntry {
     std::int64_t id = 0;
     Enquiry enquiry;
     int attempts = 0;  // sends tried before this one
+    std::int64_t receivedAt = 0;  // unix seconds
 };
 
 struct OutboxState {

@@ -1,4 +1,4 @@
-#include "server/hosting/HttpDate.h"
+#include "platform/core/HeaderDate.h"
 
 #include <cstdio>
 #include <cstring>
@@ -11,12 +11,13 @@ constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 }  // namespace
 
-std::string httpDate(std::time_t when) {
+std::string headerDate(std::time_t when, ZoneSpelling zone) {
     std::tm utc{};
     gmtime_r(&when, &utc);
     char text[40];
-    std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d GMT", kDays[utc.tm_wday], utc.tm_mday,
-                  kMonths[utc.tm_mon], utc.tm_year + 1900, utc.tm_hour, utc.tm_min, utc.tm_sec);
+    std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d %s", kDays[utc.tm_wday], utc.tm_mday,
+                  kMonths[utc.tm_mon], utc.tm_year + 1900, utc.tm_hour, utc.tm_min, utc.tm_sec,
+                  zone == ZoneSpelling::Gmt ? "GMT" : "+0000");
     return text;
 }
 
