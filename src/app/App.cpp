@@ -50,7 +50,10 @@ App::App(const AppOptions& options, Mode mode, const Observers& observers)
       schema_(makeSchema()),
       settings_(readSettings()),
       pictures_(pictureBudgetBytes(settings_)),
+      pictureWork_(mode == Mode::Window ? WorkQueue::Mode::Thread : WorkQueue::Mode::Inline),
       assets_(dataDir_, decodeImageFile, &pictures_) {
+    // The runner (and a build without threads) decodes each picture when it is first drawn.
+    if (!pictureWork_.inlined()) assets_.decodeAheadOn(&pictureWork_);
     if (observers.log) engine_.log().addSink(observers.log);
     SceneManager& scenes = engine_.scenes();
     scenes.setBuildOrder({"Menu", "AR"});

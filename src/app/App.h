@@ -10,6 +10,7 @@
 #include "platform/core/Assets.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Registry.h"
+#include "platform/core/WorkQueue.h"
 
 namespace velmora {
 
@@ -69,6 +70,7 @@ private:
     SettingsSchema schema_;
     Settings settings_;
     PictureBudget pictures_;
+    WorkQueue pictureWork_;  // the window's scene pictures decode here, ahead of their first frame
     Assets assets_;
     Engine engine_;
     std::unique_ptr<Platform> platform_;

@@ -38,6 +38,7 @@ int runWindowed(const AppOptions& options, bool watch, WindowLoopOptions loop) {
     App app(options, App::Mode::Window, observers);
     WindowOptions windowOptions;
     windowOptions.renderer.dataDir = app.dataDir();
+    windowOptions.renderer.backgroundWork = true;
     windowOptions.renderer.cameraFovY = app.settings().number("camera_tracking.fov_y_degrees");
     // About two news pictures at their drawn size: under a millisecond of software GL.
     windowOptions.renderer.uploadBytesPerFrame = 4u << 20;

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 
 #include "GfxFixture.h"
 #include "platform/core/SceneManager.h"
+#include "platform/core/WorkQueue.h"
 #include "platform/gfx/GlContext.h"
 #include "platform/gfx/SceneRenderer.h"
 #include "platform/render/Render.h"
@@ -234,4 +236,55 @@ TEST_F(Golden, ContentOverATargetLinesUpWithTheCameraPicture) {
     EXPECT_NEAR(seenMaxX, maxX, 2);
     EXPECT_NEAR(seenMinY, minY, 2);
     EXPECT_NEAR(seenMaxY, maxY, 2);
+}
+
+// With the work in the background a draw never waits for a long text being laid out or a
+// picture still decoding: it leaves them out (a widget keeps the picture it had), says it
+// is waiting, and, once they are ready and in the GL band by band, draws exactly what a
+// draw that made them at once draws.
+TEST_F(Golden, BackgroundWorkNeverHoldsUpADrawAndEndsInTheSameFrame) {
+    Scene& scene = files.load(engine, "Demo");
+    engine.step(1.0 / 60);
+    RendererOptions options;
+    options.dataDir = kGfxDir;
+    options.backgroundWork = true;
+    options.pictureWaitSeconds = 0;
+    options.uploadBytesPerFrame = 1 << 20;  // a long text goes in as many bands
+    SceneRenderer background(options);
+    auto settled = [&] {
+        for (int i = 0; i < 2000 && background.picturesWaiting(); ++i) background.draw(scene);
+        EXPECT_FALSE(background.picturesWaiting());
+        return background.readPixels();
+    };
+    auto drawnAtOnce = [&] {
+        renderer->draw(scene);
+        return renderer->readPixels();
+    };
+    std::string words;
+    while (words.size() < 200'000) words += "ordinary words of a long article, ";
+    Text& label = *scene.find("Canvas/Strip/Content/Btn Plain/Label")->get<Text>();
+    label.text = words;
+
+    // A picture whose decoding waits for the test.
+    WorkQueue decoding(WorkQueue::Mode::Thread);
+    std::promise<void> release;
+    auto slow = std::make_shared<Texture>("slow", [go = release.get_future().share()] {
+        go.wait();
+        return solid(64, 64, {200, 40, 40, 255});
+    });
+    slow->decodeAhead(decoding);
+    scene.find("Canvas/Strip/Content/Btn Pictures")->get<RawImage>()->texture = slow;
+
+    background.draw(scene);  // returns: it would hang here otherwise
+    EXPECT_TRUE(background.picturesWaiting());
+    release.set_value();
+    const Pixels first = settled();
+    EXPECT_EQ(first.rgba, drawnAtOnce().rgba);
+
+    // A new text: the label's last picture stands in until the new one is ready.
+    label.text = "Fresh " + words;
+    background.draw(scene);
+    EXPECT_TRUE(background.picturesWaiting());
+    EXPECT_EQ(background.readPixels().rgba, first.rgba);
+    EXPECT_EQ(settled().rgba, drawnAtOnce().rgba);
 }

@@ -19,6 +19,7 @@ TexturePtr Assets::texture(std::string_view assetPath) {
     const std::string name = std::filesystem::path(file).filename().string();
     auto texture = std::make_shared<Texture>(
         name, [decoder = decoder_, file] { return decoder(file); }, budget_);
+    if (work_ != nullptr) texture->decodeAhead(*work_);
     textures_.emplace(std::string(assetPath), texture);
     return texture;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Files the scenes name (pictures, clips, videos, models), found under the app's data
-// folder. Pictures are shared between scenes and decoded on first use.
+// folder. Pictures are shared between scenes and decoded on first use, or, given a work
+// queue, begin to decode there as soon as a scene names them.
 #include <functional>
 #include <map>
 #include <optional>
@@ -30,11 +31,13 @@ public:
     // An asset's absolute path; an Error when no such file exists.
     [[nodiscard]] std::string resolve(std::string_view assetPath) const;
     TexturePtr texture(std::string_view assetPath);
+    void decodeAheadOn(WorkQueue* work) { work_ = work; }
 
 private:
     std::string dataDir_;
     ImageDecoder decoder_;
     PictureBudget* budget_;
+    WorkQueue* work_ = nullptr;
     std::map<std::string, TexturePtr, std::less<>> textures_;
 };
 

@@ -1,21 +1,33 @@
 #include "platform/core/Texture.h"
 
+#include <utility>
+
 namespace velmora {
 
 const Pixels& Texture::pixels() const {
     if (!decoded_) {
         decoded_ = true;
-        pixels_ = decoder_();
+        pixels_ = decoding_.valid() ? decoding_.get() : decoder_();
         decoder_ = nullptr;
         if (budget_ != nullptr && !(share_ = budget_->take(pixels_.rgba.size()))) pixels_ = failedLoadPixels();
     }
     return pixels_;
 }
 
+void Texture::decodeAhead(WorkQueue& work) {
+    if (decoded_ || decoding_.valid()) return;
+    decoding_ = work.run(std::exchange(decoder_, nullptr));
+}
+
+bool Texture::stillDecodingAt(std::chrono::steady_clock::time_point until) const {
+    return !decoded_ && decoding_.valid() && decoding_.wait_until(until) != std::future_status::ready;
+}
+
 void Texture::update(Pixels pixels) {
     pixels_ = std::move(pixels);
     decoded_ = true;
     decoder_ = nullptr;
+    decoding_ = {};
     share_ = nullptr;  // streamed frames are not counted as decoded pictures
     ++version_;
 }

@@ -1,15 +1,18 @@
 #pragma once
 // A picture held on the CPU as 8-bit RGBA rows, top row first. Scene assets decode on
-// first use; video frames arrive decoded; a download is handed over as soon as its bytes
-// are in and gets its pixels once a decoding thread has them. The window uploads a
-// texture again whenever its version changes.
+// first use, or ahead on a work queue; video frames arrive decoded; a download is handed
+// over as soon as its bytes are in and gets its pixels once a decoding thread has them. The
+// window uploads a texture again whenever its version changes.
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/core/PictureBudget.h"
+#include "platform/core/WorkQueue.h"
 
 namespace velmora {
 
@@ -47,7 +50,13 @@ public:
     static Pixels failedLoadPixels();
 
     [[nodiscard]] const std::string& name() const { return name_; }
+    // Waits for a decode under way on a work queue.
     [[nodiscard]] const Pixels& pixels() const;
+    // Starts the decode on `work`, whose thread then runs the decoder: for decoders that
+    // touch nothing else (a file's bytes to pixels).
+    void decodeAhead(WorkQueue& work);
+    // Whether a decode begun by decodeAhead is still under way at `until`.
+    [[nodiscard]] bool stillDecodingAt(std::chrono::steady_clock::time_point until) const;
     [[nodiscard]] int width() const { return pixels().width; }
     [[nodiscard]] int height() const { return pixels().height; }
     [[nodiscard]] std::uint64_t version() const { return version_; }
@@ -66,6 +75,7 @@ private:
     std::string name_;
     mutable Pixels pixels_;
     mutable Decoder decoder_;
+    mutable std::future<Pixels> decoding_;
     mutable bool decoded_ = false;
     mutable PictureShare share_;
     PictureBudget* budget_ = nullptr;

@@ -1,6 +1,7 @@
 #include "platform/gfx/SceneRenderer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -18,6 +19,7 @@
 #include "platform/core/Error.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
+#include "platform/core/WorkQueue.h"
 #include "platform/core/WorldTransform.h"
 #include "platform/gfx/Gl.h"
 #include "platform/gfx/Meshes.h"
@@ -87,7 +89,7 @@ GpuMesh upload(const MeshData& data) {
     return mesh;
 }
 
-gl::Texture makeTexture(const Pixels& pixels) {
+gl::Texture makeTexture(int width, int height, const std::uint8_t* rgba) {
     GLuint id = 0;
     glGenTextures(1, &id);
     gl::Texture texture(id);
@@ -98,10 +100,44 @@ gl::Texture makeTexture(const Pixels& pixels) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, pixels.width, pixels.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 pixels.rgba.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     return texture;
 }
+gl::Texture makeTexture(const Pixels& pixels) { return makeTexture(pixels.width, pixels.height, pixels.rgba.data()); }
+
+// A picture in the GL as bands of rows, top first, each a texture of its own: a large one
+// goes in over several draws, and no draw makes (and clears) a texture larger than it may
+// hand over. A picture that fits is one band, as one texture always was.
+struct Bands {
+    struct Band {
+        gl::Texture texture;
+        int top = 0, rows = 0;
+    };
+    std::vector<Band> bands;
+    int rowsIn = 0;
+
+    [[nodiscard]] bool done(const Pixels& p) const { return !bands.empty() && rowsIn >= p.height; }
+    // The one texture of a picture in one band; 0 otherwise.
+    [[nodiscard]] GLuint single() const { return bands.size() == 1 ? bands[0].texture.id() : 0; }
+    // Puts in further bands of `bandRows` rows while `mayUpload(bytes)` lets each go; true
+    // once the whole picture is in.
+    template <class MayUpload>
+    bool continueWith(const Pixels& p, int bandRows, MayUpload&& mayUpload) {
+        const std::size_t rowBytes = static_cast<std::size_t>(p.width) * 4;
+        while (rowsIn < p.height) {
+            const int rows = std::min(bandRows, p.height - rowsIn);
+            if (!mayUpload(rowBytes * static_cast<std::size_t>(rows))) break;
+            bands.push_back({makeTexture(p.width, rows, p.rgba.data() + rowBytes * static_cast<std::size_t>(rowsIn)),
+                             rowsIn, rows});
+            rowsIn += rows;
+        }
+        return done(p);
+    }
+    // All of it at once.
+    void put(const Pixels& p) {
+        continueWith(p, p.height, [](std::size_t) { return true; });
+    }
+};
 
 Vec2 project(const glm::mat4& toClip, float x, float y, int width, int height) {
     const glm::vec4 clip = toClip * glm::vec4(x, y, 0, 1);
@@ -201,7 +237,11 @@ struct SceneRenderer::Impl {
     std::map<std::string, std::optional<GpuMesh>, std::less<>> models;  // nullopt: failed to load
     gl::Texture white;
     int largestSide = largestTextureSide();
-    Fonts fonts;
+    Fonts fonts;        // the main thread's: what a visitor types shows at once
+    Fonts workerFonts;  // the text work's alone
+    WorkQueue textWork;
+    // Until when a draw may wait for pictures being made (with background work).
+    std::chrono::steady_clock::time_point waitUntil;
     TexturePtr cameraImage;
     std::uint64_t frame = 0;
     std::vector<HitRegion> regions;
@@ -210,24 +250,49 @@ struct SceneRenderer::Impl {
     struct Uploaded {
         std::weak_ptr<const Texture> source;
         std::uint64_t version = 0;
-        gl::Texture texture;
+        Bands shown;   // what is drawn
+        Bands coming;  // a new picture on its way in
+        bool arriving = false;
         int width = 0, height = 0;
         bool opaque = false;  // every pixel's alpha is full: drawn without blending
     };
     std::unordered_map<const Texture*, Uploaded> textures;
-    std::size_t uploadedThisFrame = 0;  // bytes of new pictures
+    std::size_t uploadedThisFrame = 0;      // bytes of new pictures
+    std::size_t textUploadedThisFrame = 0;  // and of bands of long texts
     bool picturesWaiting = false;       // in this frame, left out for now
     std::set<std::string> failedTextures;
     std::map<std::string, TexturePtr, std::less<>> prints;      // targets' reference pictures
     std::map<std::string, TexturePtr, std::less<>> thumbnails;  // the same, shrunk for the drawer
 
     struct TextEntry {
-        gl::Texture texture;
+        std::shared_ptr<const std::string> text;  // what its key looks at
+        std::future<TextPicture> making;          // on the text work
+        std::optional<TextPicture> made;          // on its way to the GL
+        Bands bands;
         int width = 0, height = 0, lineHeight = 0, boxLeft = 0;
         std::vector<TextStop> stops;
         std::uint64_t used = 0;
+        [[nodiscard]] bool ready() const { return !made && !bands.bands.empty(); }
     };
-    std::unordered_map<std::string, TextEntry> texts;
+    using TextEntryPtr = std::shared_ptr<TextEntry>;
+    // A text and how it is drawn (size, weight, colour, alignment, width), hashed once.
+    struct TextKey {
+        std::string_view text;
+        std::string style;
+        std::size_t hash = 31 * std::hash<std::string_view>{}(text) + std::hash<std::string>{}(style);
+        friend bool operator==(const TextKey& a, const TextKey& b) { return a.text == b.text && a.style == b.style; }
+    };
+    struct TextKeyHash {
+        std::size_t operator()(const TextKey& k) const noexcept { return k.hash; }
+    };
+    std::unordered_map<TextKey, TextEntryPtr, TextKeyHash> texts;
+    // Per text widget: the picture it asked for last (found again without hashing a long
+    // text), and the last one shown, which stands in while a new one is made.
+    struct TextSite {
+        std::string style;
+        TextEntryPtr asked, shown;
+    };
+    std::unordered_map<const void*, TextSite> textSites;
     // How far each input field's text is scrolled inside it, so that the caret stays in view.
     std::unordered_map<const InputField*, Vec2> fieldScroll;
 
@@ -243,7 +308,9 @@ struct SceneRenderer::Impl {
           quad(upload(quadMesh())),
           cube(upload(cubeMesh())),
           white(makeTexture(Pixels{1, 1, {255, 255, 255, 255}})),
-          fonts(options.fontDir, TextLimits{largestSide, TextLimits{}.maxBytes}) {
+          fonts(options.fontDir, TextLimits{largestSide, TextLimits{}.maxBytes}),
+          workerFonts(options.fontDir, TextLimits{largestSide, TextLimits{}.maxBytes}),
+          textWork(options.backgroundWork ? WorkQueue::Mode::Thread : WorkQueue::Mode::Inline) {
         GLuint id = 0;
         glGenFramebuffers(1, &id);
         framebuffer = gl::Framebuffer(id);
@@ -266,71 +333,126 @@ struct SceneRenderer::Impl {
 
     void log(const std::string& line) const { scene->engine().log().write(line); }
 
-    // Whether the picture can be drawn in this frame: its pixels are in, and a picture
-    // not uploaded yet fits in what is left of the frame's upload limit.
-    bool showable(const TexturePtr& t) {
-        if (!t) return true;
-        if (!t->ready()) {
-            picturesWaiting = true;
-            return false;
-        }
+    // Whether `bytes` more may go to the GL in this draw, `used` counting what went before:
+    // within what is left of the frame's upload limit, or as the frame's first.
+    [[nodiscard]] bool mayUpload(std::size_t& used, std::size_t bytes) const {
         if (options.uploadBytesPerFrame == 0) return true;
-        const auto it = textures.find(t.get());
-        if (it != textures.end() && it->second.texture.id() != 0 && it->second.source.lock() == t) return true;
-        const std::size_t bytes = t->pixels().rgba.size();
-        if (uploadedThisFrame > 0 && uploadedThisFrame + bytes > options.uploadBytesPerFrame) {
-            picturesWaiting = true;
-            return false;
-        }
-        uploadedThisFrame += bytes;
+        if (used > 0 && used + bytes > options.uploadBytesPerFrame) return false;
+        used += bytes;
         return true;
     }
+    // The rows of one band of `p`: all of them, unless the picture is larger than the
+    // upload limit (and than a megabyte).
+    [[nodiscard]] int bandRows(const Pixels& p, bool banded) const {
+        if (!banded || options.uploadBytesPerFrame == 0) return p.height;
+        const std::size_t rowBytes = static_cast<std::size_t>(p.width) * 4;
+        const std::size_t bandBytes = std::max<std::size_t>(options.uploadBytesPerFrame, std::size_t{1} << 20);
+        return static_cast<int>(std::clamp<std::size_t>(bandBytes / rowBytes, 1, static_cast<std::size_t>(p.height)));
+    }
+    // Pictures and long texts each have the frame's limit.
+    bool continueUpload(Bands& bands, const Pixels& p, bool banded, std::size_t& used) {
+        return bands.continueWith(p, bandRows(p, banded), [&](std::size_t bytes) { return mayUpload(used, bytes); });
+    }
 
-    GLuint textureOf(const TexturePtr& t) {
-        if (!t) return white.id();
+    // The GL's copy of a picture, in bands when `banded`. A new picture goes in within the
+    // frame's upload limit, over several draws when it is larger; until it is wholly in, the
+    // one before it is drawn (none: null, left out), as while its pixels are still coming.
+    const Bands* bandsOf(const TexturePtr& t, bool banded) {
+        if (!t->ready()) {
+            picturesWaiting = true;
+            return nullptr;
+        }
         auto& slot = textures[t.get()];
         if (slot.source.lock() != t) slot = Uploaded{};  // a new texture at a reused address
-        if (slot.texture.id() == 0 || slot.version != t->version()) {
-            try {
-                // Wider than the GL takes (a video frame, a picture made in code): averaged down.
-                Pixels shrunk;
-                const Pixels* source = &t->pixels();
-                if (source->width > largestSide || source->height > largestSide) {
-                    shrunk = shrinkToFit(*source, largestSide);
-                    source = &shrunk;
-                }
-                const Pixels& pixels = *source;
-                if (pixels.width <= 0 || pixels.height <= 0) throw Error("it is empty");
-                if (slot.texture.id() != 0 && slot.width == pixels.width && slot.height == pixels.height) {
-                    // A new video frame: same size, new pixels into the same texture.
-                    glBindTexture(GL_TEXTURE_2D, slot.texture.id());
-                    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-                    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, pixels.width, pixels.height, GL_RGBA, GL_UNSIGNED_BYTE,
-                                    pixels.rgba.data());
-                } else {
-                    slot.texture = makeTexture(pixels);
-                    slot.width = pixels.width;
-                    slot.height = pixels.height;
-                }
-                slot.opaque = true;
-                for (std::size_t i = 3; i < pixels.rgba.size() && slot.opaque; i += 4)
-                    slot.opaque = pixels.rgba[i] == 255;
-            } catch (const std::exception& e) {
-                if (failedTextures.insert(t->name()).second)
-                    log("cannot show the picture " + t->name() + ": " + e.what());
-                slot.texture = makeTexture(Texture::failedLoad()->pixels());
-                slot.width = slot.height = 0;
-                slot.opaque = true;
+        if (slot.arriving) {
+            continueUpload(slot.coming, t->pixels(), banded, uploadedThisFrame);
+        } else if (slot.shown.bands.empty() || slot.version != t->version()) {
+            if (slot.shown.bands.empty() && t->stillDecodingAt(waitUntil)) {
+                picturesWaiting = true;
+                return nullptr;
             }
-            slot.source = t;
-            slot.version = t->version();
+            replace(slot, t, banded);
         }
-        return slot.texture.id();
+        if (slot.arriving) {
+            if (!slot.coming.done(t->pixels())) {
+                picturesWaiting = true;
+                return slot.shown.bands.empty() ? nullptr : &slot.shown;
+            }
+            slot.shown = std::move(slot.coming);
+            slot.coming = {};
+            slot.arriving = false;
+        }
+        return &slot.shown;
+    }
+
+    // One texture for the whole picture (a mesh's, a rounded rectangle's); 0: left out.
+    GLuint textureOf(const TexturePtr& t) {
+        if (!t) return white.id();
+        const Bands* b = bandsOf(t, false);
+        if (b != nullptr && b->single() == 0) {
+            textures.erase(t.get());  // put in as bands for a plain rectangle before
+            b = bandsOf(t, false);
+        }
+        return b ? b->single() : 0;
+    }
+
+    // Takes up a new picture, or a texture's new version.
+    void replace(Uploaded& slot, const TexturePtr& t, bool banded) {
+        try {
+            // Wider than the GL takes (a video frame, a picture made in code): averaged down,
+            // and put in at once.
+            Pixels shrunk;
+            const Pixels* source = &t->pixels();
+            if (source->width > largestSide || source->height > largestSide) {
+                shrunk = shrinkToFit(*source, largestSide);
+                source = &shrunk;
+                banded = false;
+            }
+            const Pixels& pixels = *source;
+            if (pixels.width <= 0 || pixels.height <= 0) throw Error("it is empty");
+            if (slot.shown.single() != 0 && slot.width == pixels.width && slot.height == pixels.height) {
+                // A new video frame: same size, new pixels into the same texture.
+                glBindTexture(GL_TEXTURE_2D, slot.shown.single());
+                glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+                glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, pixels.width, pixels.height, GL_RGBA, GL_UNSIGNED_BYTE,
+                                pixels.rgba.data());
+            } else {
+                slot.coming = {};
+                slot.arriving = true;
+                continueUpload(slot.coming, pixels, banded, uploadedThisFrame);
+                slot.width = pixels.width;
+                slot.height = pixels.height;
+            }
+            slot.opaque = true;
+            for (std::size_t i = 3; i < pixels.rgba.size() && slot.opaque; i += 4) slot.opaque = pixels.rgba[i] == 255;
+        } catch (const std::exception& e) {
+            if (failedTextures.insert(t->name()).second) log("cannot show the picture " + t->name() + ": " + e.what());
+            slot.shown = {};
+            slot.coming = {};
+            slot.arriving = false;
+            slot.shown.put(Texture::failedLoad()->pixels());
+            slot.width = slot.height = 0;
+            slot.opaque = true;
+        }
+        slot.source = t;
+        slot.version = t->version();
+    }
+
+    // `bands` over `r`, each band over its share of the rows.
+    void drawBands(const glm::mat4& toClip, const Rect& r, const Bands& bands, Color color) {
+        if (const GLuint single = bands.single()) return drawRect(toClip, r, single, color);
+        const auto rows = static_cast<float>(bands.rowsIn);
+        for (const Bands::Band& band : bands.bands) {
+            const float height = r.height * static_cast<float>(band.rows) / rows;
+            const float top = r.y + r.height - r.height * static_cast<float>(band.top) / rows;
+            drawRect(toClip, {r.x, top - height, r.width, height}, band.texture.id(), color);
+        }
     }
 
     void forgetStaleTextures() {
         std::erase_if(textures, [](const auto& entry) { return entry.second.source.expired(); });
-        std::erase_if(texts, [this](const auto& entry) { return entry.second.used + 120 < frame; });
+        std::erase_if(texts, [this](const auto& entry) { return entry.second->used + 120 < frame; });
+        std::erase_if(textSites, [this](const auto& site) { return site.second.asked->used + 120 < frame; });
     }
 
     const GpuMesh* meshOf(const std::string& name) {
@@ -369,11 +491,12 @@ struct SceneRenderer::Impl {
     // drawn without blending.
     void drawPicture(const UiPass& pass, const Rect& r, const TexturePtr& picture, Color color,
                      const std::optional<Rect>& clip, float cornerRadius = 0) {
-        if (color.a <= 0 || r.width <= 0 || r.height <= 0 || !showable(picture)) return;
+        if (color.a <= 0 || r.width <= 0 || r.height <= 0) return;
         if (cornerRadius > 0) {
             const float radius = std::min(cornerRadius, std::min(r.width, r.height) / 2);
             const glm::mat4 model = rectMatrix(r);
-            drawMesh(unlit, quad, pass.toClip * model, model, textureOf(picture), color, {r.width, r.height, radius});
+            if (const GLuint texture = textureOf(picture))
+                drawMesh(unlit, quad, pass.toClip * model, model, texture, color, {r.width, r.height, radius});
             return;
         }
         if (pass.screen && !picture && color.a >= 1) {
@@ -390,10 +513,15 @@ struct SceneRenderer::Impl {
             setScissor(clip, pass);
             return;
         }
-        const GLuint texture = textureOf(picture);
+        const Bands* bands = picture ? bandsOf(picture, true) : nullptr;
+        if (picture && !bands) return;
         const bool opaque = color.a >= 1 && (!picture || textures[picture.get()].opaque);
         if (opaque) glDisable(GL_BLEND);
-        drawRect(pass.toClip, r, texture, color);
+        if (bands) {
+            drawBands(pass.toClip, r, *bands, color);
+        } else {
+            drawRect(pass.toClip, r, white.id(), color);
+        }
         if (opaque) glEnable(GL_BLEND);
     }
 
@@ -405,29 +533,90 @@ struct SceneRenderer::Impl {
 
     // ---- UI ------------------------------------------------------------------------
 
-    // `plain`: an input field's text, whose tags are what the visitor typed; it is laid out
-    // with its caret places, wrapped only when the field has several lines.
-    TextEntry& textPicture(const std::string& text, int fontSize, bool bold, Color color, HAlign align, int width,
-                           std::optional<bool> plainWrapped = std::nullopt) {
-        std::string key = text;
-        key += '\x1f' + std::to_string(fontSize) + (bold ? "b" : "r") + std::to_string(static_cast<int>(align)) + ":" +
+    static std::string textStyleKey(int fontSize, bool bold, Color color, HAlign align, int width,
+                                    std::optional<bool> plainWrapped) {
+        return std::to_string(fontSize) + (bold ? "b" : "r") + std::to_string(static_cast<int>(align)) + ":" +
                std::to_string(width) + ":" + std::to_string(color.r) + "," + std::to_string(color.g) + "," +
                std::to_string(color.b) + "," + std::to_string(color.a) +
                (plainWrapped ? (*plainWrapped ? "pw" : "p") : "");
-        TextEntry& entry = texts[key];
-        if (entry.texture.id() == 0) {
-            TextPicture picture =
-                plainWrapped ? fonts.render({{text, color}}, fontSize, bold, align, width, {*plainWrapped, true})
-                             : fonts.render(parseRichText(text, color), fontSize, bold, align, width);
-            entry.texture = makeTexture(picture.pixels);
-            entry.width = picture.pixels.width;
-            entry.height = picture.pixels.height;
-            entry.lineHeight = picture.lineHeight;
-            entry.boxLeft = picture.boxLeft;
-            entry.stops = std::move(picture.stops);
+    }
+
+    const TextEntryPtr& textEntry(const std::string& text, const std::string& style) {
+        const TextKey key{text, style};
+        if (auto it = texts.find(key); it != texts.end()) return it->second;
+        auto entry = std::make_shared<TextEntry>();
+        entry->text = std::make_shared<const std::string>(text);
+        return texts.emplace(TextKey{*entry->text, style, key.hash}, std::move(entry)).first->second;
+    }
+
+    // Takes the made picture's size and places; its pixels go to the GL band by band.
+    static void place(TextEntry& entry, TextPicture picture) {
+        entry.width = picture.pixels.width;
+        entry.height = picture.pixels.height;
+        entry.lineHeight = picture.lineHeight;
+        entry.boxLeft = picture.boxLeft;
+        entry.stops = std::move(picture.stops);
+        entry.made = std::move(picture);
+    }
+    // True once the entry's picture is wholly in the GL.
+    bool uploadMade(TextEntry& entry) {
+        // A text of one band goes at once; a longer one band by band within the frame's limit.
+        const Pixels& p = entry.made->pixels;
+        if (bandRows(p, true) >= p.height) {
+            entry.bands.put(p);
+        } else if (!continueUpload(entry.bands, p, true, textUploadedThisFrame)) {
+            return false;
         }
-        entry.used = frame;
-        return entry;
+        entry.made.reset();
+        return true;
+    }
+
+    // The picture of a text, made on the text work. One not ready within this draw's wait
+    // leaves the last picture `site` showed (or none) in its place; a later draw takes it up.
+    const TextEntry* textPicture(const std::string& text, int fontSize, bool bold, Color color, HAlign align, int width,
+                                 const void* site = nullptr) {
+        std::string style = textStyleKey(fontSize, bold, color, align, width, std::nullopt);
+        TextSite* at = site ? &textSites[site] : nullptr;
+        const bool same = at && at->asked && at->style == style && *at->asked->text == text;
+        const TextEntryPtr entry = same ? at->asked : textEntry(text, style);
+        if (at) {
+            at->style = std::move(style);
+            at->asked = entry;
+        }
+        entry->used = frame;
+        if (!entry->ready()) {
+            if (!entry->made) {
+                if (!entry->making.valid()) {
+                    entry->making = textWork.run([this, text = entry->text, fontSize, bold, color, align, width] {
+                        return workerFonts.render(parseRichText(*text, color), fontSize, bold, align, width);
+                    });
+                }
+                if (entry->making.wait_until(waitUntil) == std::future_status::ready)
+                    place(*entry, entry->making.get());
+            }
+            if (!entry->made || !uploadMade(*entry)) {
+                picturesWaiting = true;
+                if (!at || !at->shown) return nullptr;
+                at->shown->used = frame;
+                return at->shown.get();
+            }
+        }
+        if (at) at->shown = entry;
+        return entry.get();
+    }
+
+    // An input field's text, whose tags are what the visitor typed, laid out at once with
+    // its caret places; wrapped only when the field has several lines.
+    const TextEntry& fieldPicture(const std::string& text, int fontSize, bool bold, Color color, HAlign align,
+                                  int width, bool wrapped) {
+        const TextEntryPtr& entry = textEntry(text, textStyleKey(fontSize, bold, color, align, width, wrapped));
+        if (!entry->ready()) {
+            place(*entry, fonts.render({{text, color}}, fontSize, bold, align, width, {wrapped, true}));
+            entry->bands.put(entry->made->pixels);
+            entry->made.reset();
+        }
+        entry->used = frame;
+        return *entry;
     }
 
     struct TextStyle {
@@ -442,8 +631,9 @@ struct SceneRenderer::Impl {
 
     // Draws `text` in `box`, placed by the style's alignment or, when that names no vertical
     // place, by `vertical` if given.
+    // `site`: the widget it belongs to, whose last picture stands in while a new one is made.
     void drawText(const UiPass& pass, const std::string& text, const TextStyle& style, Color color, const Rect& box,
-                  std::optional<VAlign> vertical = std::nullopt) {
+                  std::optional<VAlign> vertical = std::nullopt, const void* site = nullptr) {
         const auto [h, v] = parseAlignment(style.alignment);
         const bool explicitVertical = style.alignment.find("top") != std::string::npos ||
                                       style.alignment.find("middle") != std::string::npos ||
@@ -451,8 +641,11 @@ struct SceneRenderer::Impl {
         const VAlign along = explicitVertical ? v : vertical.value_or(v);
         const float k = pass.textScale;
         const int width = std::max(1, static_cast<int>(std::lround(box.width * k)));
-        const TextEntry& e = textPicture(text, static_cast<int>(std::lround(static_cast<float>(style.fontSize) * k)),
-                                         style.bold, color, h, width);
+        const TextEntry* picture =
+            textPicture(text, static_cast<int>(std::lround(static_cast<float>(style.fontSize) * k)), style.bold, color,
+                        h, width, site);
+        if (picture == nullptr) return;
+        const TextEntry& e = *picture;
         const float height = static_cast<float>(e.height) / k;
         float top = along == VAlign::Top      ? box.y + box.height
                     : along == VAlign::Bottom ? box.y + height
@@ -463,8 +656,8 @@ struct SceneRenderer::Impl {
             left = std::round(left);
         }
         if (!text.empty()) {
-            drawRect(pass.toClip, {left, top - height, static_cast<float>(e.width) / k, height}, e.texture.id(),
-                     {1, 1, 1, 1});
+            drawBands(pass.toClip, {left, top - height, static_cast<float>(e.width) / k, height}, e.bands,
+                      {1, 1, 1, 1});
         }
     }
 
@@ -478,15 +671,15 @@ struct SceneRenderer::Impl {
         if (field.text.empty() && field.composition.empty()) {
             Color dim = style.color;
             dim.a *= 0.45f;
-            drawText(pass, field.placeholder, style, dim, box, field.multiline ? VAlign::Top : VAlign::Middle);
+            drawText(pass, field.placeholder, style, dim, box, field.multiline ? VAlign::Top : VAlign::Middle, &field);
         }
         // The text as shown: an input method's composition stands at the caret.
         const std::size_t caret = std::min(field.caret, field.text.size());
         std::string shown = field.text;
         shown.insert(caret, field.composition);
         const auto h = parseAlignment(style.alignment).first;
-        const TextEntry& e = textPicture(shown, style.fontSize, style.bold, style.color, h,
-                                         std::max(1, static_cast<int>(std::lround(box.width))), field.multiline);
+        const TextEntry& e = fieldPicture(shown, style.fontSize, style.bold, style.color, h,
+                                          std::max(1, static_cast<int>(std::lround(box.width))), field.multiline);
         if (e.stops.empty()) return;
         const auto lineHeight = static_cast<float>(e.lineHeight);
         auto stopOf = [&](std::size_t shownOffset) -> const TextStop& {
@@ -544,7 +737,7 @@ struct SceneRenderer::Impl {
             // Scrolled text ends at the padding, not at the field's edge.
             const Rect inner = r.intersect({box.x - 2, r.y + 4, box.width + 4, r.height - 8});
             setScissor(clip ? clip->intersect(inner) : inner, pass);
-            drawRect(pass.toClip, {left, top - textHeight, static_cast<float>(e.width), textHeight}, e.texture.id(),
+            drawRect(pass.toClip, {left, top - textHeight, static_cast<float>(e.width), textHeight}, e.bands.single(),
                      {1, 1, 1, 1});
             setScissor(clip ? clip->intersect(r) : r, pass);
         }
@@ -641,7 +834,7 @@ struct SceneRenderer::Impl {
             drawInputField(pass, o, *field, r, context.clip);
             setScissor(context.clip, pass);
         } else if (const Text* text = enabledOn<Text>(o)) {
-            drawText(pass, text->text, styleOf(text), text->color, r);
+            drawText(pass, text->text, styleOf(text), text->color, r, std::nullopt, text);
         }
     }
 
@@ -651,10 +844,11 @@ struct SceneRenderer::Impl {
         if (StackLayout* stack = o.get<StackLayout>(); stack != nullptr && stack->enabled()) {
             scene->engine().guard("StackLayout.layout", [&] {
                 stack->layout([&](const Text& text, float width) {
+                    // A paragraph whose picture is still being made keeps the room of the last.
                     const auto h = parseAlignment(text.alignment).first;
-                    return static_cast<float>(textPicture(text.text, text.fontSize, text.bold, text.color, h,
-                                                          std::max(1, static_cast<int>(std::lround(width))))
-                                                  .height);
+                    const TextEntry* picture = textPicture(text.text, text.fontSize, text.bold, text.color, h,
+                                                           std::max(1, static_cast<int>(std::lround(width))), &text);
+                    return picture ? static_cast<float>(picture->height) : 0.0f;
                 });
             });
         }
@@ -791,6 +985,7 @@ struct SceneRenderer::Impl {
     // would show under its content.
     void drawPrint(const ImageTarget& target, const glm::mat4& pose, const glm::mat4& projection) {
         const GLuint texture = textureOf(printOf(target.image));
+        if (texture == 0) return;
         const float aspect = printAspect(target.image);
         const glm::mat4 model = pose * glm::scale(glm::mat4(1), {target.width, target.width * aspect, 1});
         glDisable(GL_BLEND);
@@ -811,7 +1006,8 @@ struct SceneRenderer::Impl {
             glUniform1f(s.sensitivity, m.floatValue("_Sensitivity"));
             glUniform1f(s.smooth, m.floatValue("_Smooth"));
         }
-        drawMesh(s, *mesh, projection * d.model, d.model, textureOf(m.texture("_MainTex")), m.mainColor());
+        if (const GLuint texture = textureOf(m.texture("_MainTex")))
+            drawMesh(s, *mesh, projection * d.model, d.model, texture, m.mainColor());
     }
 
     static bool transparent(const MeshRenderer& r) {
@@ -975,8 +1171,12 @@ struct SceneRenderer::Impl {
         scene = &s;
         state = &drawState;
         ++frame;
-        uploadedThisFrame = 0;
+        uploadedThisFrame = textUploadedThisFrame = 0;
         picturesWaiting = false;
+        waitUntil = options.backgroundWork ? std::chrono::steady_clock::now() +
+                                                 std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                     std::chrono::duration<double>(options.pictureWaitSeconds))
+                                           : std::chrono::steady_clock::time_point::max();
         regions.clear();
         fields.clear();
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer.id());

@@ -48,9 +48,18 @@ struct RendererOptions {
     double cameraFovY = 60;                // the camera's vertical field of view, as the tracker assumes it
     Color ground{0.16f, 0.17f, 0.19f, 1};  // behind the AR view when there is no camera picture
     // The most bytes of new pictures a frame uploads (0: no limit). Further new pictures
-    // wait for the next frame, drawn as nothing meanwhile, so a burst of downloaded pictures
-    // spreads over frames; the first of a frame always goes, however large.
+    // wait for a later frame, drawn as nothing meanwhile, so a burst of downloaded pictures
+    // spreads over frames; the first of a frame always goes. A picture larger than the
+    // limit (and than a megabyte) goes in bands of that size, one texture each, over
+    // several frames: no frame makes a large texture at once.
     std::size_t uploadBytesPerFrame = 0;
+    // Text pictures are made on a thread of their own, so a long article never holds up a
+    // frame; a draw waits at most pictureWaitSeconds for those and for scene pictures still
+    // decoding ahead (Texture::decodeAhead). Until a text is ready its widget shows the
+    // picture it had (or none), and picturesWaiting() says so. Off, each draw makes every
+    // text it needs: the headless runner's frames and pixels stay as they are.
+    bool backgroundWork = false;
+    double pictureWaitSeconds = 0.002;
 };
 
 // What the input side adds to one frame's look.
@@ -111,7 +120,8 @@ public:
     // The newest camera picture: the AR view's background (null: the neutral ground).
     void setCameraImage(TexturePtr image);
     void draw(const Scene& scene, const DrawState& state = {});
-    // The last draw left pictures out for the upload limit, or pictures still decoding.
+    // The last draw left pictures out for the upload limit, or pictures still decoding or
+    // being made.
     [[nodiscard]] bool picturesWaiting() const;
     // The last frame, top row first.
     [[nodiscard]] Pixels readPixels() const;

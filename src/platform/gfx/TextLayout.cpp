@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -42,6 +43,13 @@ std::size_t utf8Length(unsigned char lead) {
     if (lead >= 0xE0) return 3;
     if (lead >= 0xC0) return 2;
     return 1;
+}
+
+// FreeType's library, which SDL_ttf shares between all fonts, takes faces in and out
+// unguarded: a worker's Fonts and the main thread's may not do that at once.
+std::mutex& facesLock() {
+    static std::mutex lock;
+    return lock;
 }
 
 }  // namespace
@@ -108,10 +116,12 @@ std::vector<FallbackFont> defaultFallbackFonts() {
 Fonts::Fonts(std::string dir, TextLimits limits, std::vector<FallbackFont> fallbacks)
     : dir_(std::move(dir)), limits_(limits), fallbacks_(std::move(fallbacks)) {
     // TTF_Init counts its callers; each Fonts quits once.
+    std::lock_guard lock(facesLock());
     if (TTF_Init() != 0) throw Error(std::string("cannot start the font renderer: ") + TTF_GetError());
 }
 
 Fonts::~Fonts() {
+    std::lock_guard lock(facesLock());
     for (auto& [key, list] : faces_) {
         for (TTF_Font* f : list) TTF_CloseFont(f);
     }
@@ -122,6 +132,14 @@ Fonts::~Fonts() {
 std::vector<TTF_Font*>& Fonts::faces(int size, bool bold, bool withFallbacks) {
     size = std::clamp(size, 4, 400);
     auto& list = faces_[{size, bold}];
+    if (list.empty() || (withFallbacks && !fallbacksOpened_.contains({size, bold}))) {
+        std::lock_guard lock(facesLock());
+        openFaces(list, size, bold, withFallbacks);
+    }
+    return list;
+}
+
+void Fonts::openFaces(std::vector<_TTF_Font*>& list, int size, bool bold, bool withFallbacks) {
     if (list.empty()) {
         const std::string path = dir_ + (bold ? "/DejaVuSans-Bold.ttf" : "/DejaVuSans.ttf");
         TTF_Font* main = TTF_OpenFont(path.c_str(), size);
@@ -139,7 +157,6 @@ std::vector<TTF_Font*>& Fonts::faces(int size, bool bold, bool withFallbacks) {
             }
         }
     }
-    return list;
 }
 
 namespace {

@@ -77,6 +77,7 @@ struct TextLimits {
     std::size_t maxBytes = std::size_t{32} << 20;
 };
 
+// One Fonts serves one thread at a time; several may work side by side.
 class Fonts {
 public:
     // `dir` holds DejaVuSans.ttf and DejaVuSans-Bold.ttf.
@@ -96,6 +97,7 @@ private:
     // The main font (index 0) at one size and weight, and once `withFallbacks` the
     // fallbacks that opened: they open only when a text needs them.
     std::vector<_TTF_Font*>& faces(int size, bool bold, bool withFallbacks = false);
+    void openFaces(std::vector<_TTF_Font*>& list, int size, bool bold, bool withFallbacks);
     std::string dir_;
     TextLimits limits_;
     std::vector<FallbackFont> fallbacks_;

@@ -66,8 +66,8 @@ public:
     void draw(Engine& engine);
     // Whether a frame drawn now would differ from the last one shown: input or a window
     // event came, the engine did something (Engine::activity), the caret blinked, or the
-    // last change is less than a moment old (a glide no one reports). Never while the
-    // window is minimised or hidden.
+    // last change is less than a moment old (a glide no one reports), or the last frame
+    // left out a picture still being made. Never while the window is minimised or hidden.
     [[nodiscard]] bool wantsDrawing(Engine& engine) const;
     [[nodiscard]] double secondsUntilCaretBlinks(const Engine& engine) const;
     // Sleeps until an event comes or `seconds` have passed.

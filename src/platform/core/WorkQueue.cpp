@@ -1,0 +1,50 @@
+#include "platform/core/WorkQueue.h"
+
+namespace velmora {
+
+WorkQueue::WorkQueue(Mode mode) {
+#if !defined(__EMSCRIPTEN__) || defined(__EMSCRIPTEN_PTHREADS__)
+    if (mode == Mode::Thread) worker_ = std::thread([this] { work(); });
+#else
+    (void)mode;
+#endif
+}
+
+WorkQueue::~WorkQueue() {
+    if (!worker_.joinable()) return;
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        jobs_.clear();
+    }
+    wake_.notify_one();
+    worker_.join();
+}
+
+void WorkQueue::post(std::function<void()> job) {
+    if (inlined()) {
+        job();
+        return;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        jobs_.push_back(std::move(job));
+    }
+    wake_.notify_one();
+}
+
+void WorkQueue::work() {
+    for (;;) {
+        std::function<void()> job;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+            if (stopping_) return;
+            job = std::move(jobs_.front());
+            jobs_.pop_front();
+        }
+        job();
+    }
+}
+
+}  // namespace velmora
