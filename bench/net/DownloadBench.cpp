@@ -119,7 +119,7 @@ void MenuDownloads(benchmark::State& state) {
         }
     }
     MenuRun run(server.url("/news/"));
-    double textRatio = 0, pictureRatio = 0, pictureRatioWithDecode = 0, frameSeconds = 0;
+    double textRatio = 0, pictureRatio = 0, frameSeconds = 0;
     const double textTrip = roundTrip(server.url("/news/1.txt"));
     const double pictureTrip = roundTrip(server.url("/news/1.jpg"));
     const double decode = decodeTime(readFile(VELMORA_SOURCE_DIR "/content/news/1.jpg"));
@@ -146,12 +146,10 @@ void MenuDownloads(benchmark::State& state) {
         const double share = 1.0 / static_cast<double>(state.max_iterations);
         textRatio += share * seconds(textsIn - start) / (6 * frameSeconds + 6 * textTrip);
         pictureRatio += share * seconds(picturesIn - start) / (6 * frameSeconds + 6 * pictureTrip);
-        pictureRatioWithDecode += share * seconds(picturesIn - start) / (6 * frameSeconds + 6 * (pictureTrip + decode));
         state.counters["frames"] = frames;
     }
     state.counters["text_ratio"] = textRatio;
     state.counters["picture_ratio"] = pictureRatio;
-    state.counters["picture_ratio_with_decode"] = pictureRatioWithDecode;
     state.counters["decode_ms"] = decode * 1e3;
     state.counters["text_trip_ms"] = textTrip * 1e3;
     state.counters["picture_trip_ms"] = pictureTrip * 1e3;
