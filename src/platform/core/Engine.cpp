@@ -57,8 +57,9 @@ void Engine::step(double seconds) {
 
 double Engine::secondsUntilDue() const {
     constexpr double kNothing = 1e9;
-    double soonest =
-        std::ranges::any_of(workUnderWay_, [](const auto& underWay) { return underWay(); }) ? 1.0 / 60 : kNothing;
+    const bool working =
+        std::any_of(workUnderWay_.begin(), workUnderWay_.end(), [](const auto& underWay) { return underWay(); });
+    double soonest = working ? 1.0 / 60 : kNothing;
     for (const auto& r : sequences_) {
         if (r->ended) continue;
         const Wait& wait = r->sequence.promise().wait;
