@@ -4,7 +4,9 @@
 //     takes the connection and never answers, from the press until the failure shows.
 //   HugeArticle: a 2 MB article of ordinary words opened from Latest News, shown and
 //     scrolled down its page.
-// longest_ms is the main thread's frame up to the GL commands given; longest_with_gl_ms also
+// longest_ms is the main thread's frame up to the GL commands given (longest_cpu_ms: the most
+// processor time the main thread had in one frame, which a busy machine does not inflate by
+// taking the processor away); longest_with_gl_ms also
 // waits for the GL to fill the pixels (Mesa's software GL here, on the same two cores; a
 // phone's GPU does that beside the CPU). Scaling into the window and the swap come after,
 // untimed. median_ms is the ordinary frame of the same run.
@@ -13,6 +15,7 @@
 #include <epoxy/gl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -42,6 +45,13 @@ namespace {
 constexpr auto kFrame = std::chrono::microseconds(16'667);
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// Milliseconds of processor time this thread has had.
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
 // Takes every connection on a port of 127.0.0.1 and never says a word.
 class SilentServer {
@@ -109,17 +119,20 @@ public:
         std::this_thread::sleep_until(next_);
         next_ = std::max(next_ + kFrame, Clock::now());
         const auto start = Clock::now();
+        const double startCpu = threadCpuMs();
         window_->pumpEvents(engine());
         if (before) before();
         engine().step(1.0 / 60);
         window_->renderer().draw(engine().scenes().current());
         const auto drawn = Clock::now();
+        const double cpu = threadCpuMs() - startCpu;
         glFinish();
         window_->renderer().present(540, 960);
         window_->context().swap();
         if (measuring_) {
             frames_.push_back(ms(drawn - start));
             longest_ = std::max(longest_, frames_.back());
+            longestCpu_ = std::max(longestCpu_, cpu);
             longestWithGl_ = std::max(longestWithGl_, ms(Clock::now() - start));
         }
     }
@@ -127,6 +140,7 @@ public:
     void report(benchmark::State& state) {
         state.SetIterationTime(longest_ / 1e3);
         state.counters["longest_ms"] = longest_;
+        state.counters["longest_cpu_ms"] = longestCpu_;
         state.counters["longest_with_gl_ms"] = longestWithGl_;
         std::nth_element(frames_.begin(), frames_.begin() + frames_.size() / 2, frames_.end());
         state.counters["median_ms"] = frames_[frames_.size() / 2];
@@ -138,7 +152,7 @@ private:
     std::unique_ptr<Window> window_;
     Clock::time_point next_ = Clock::now();
     bool measuring_ = false;
-    double longest_ = 0, longestWithGl_ = 0;
+    double longest_ = 0, longestCpu_ = 0, longestWithGl_ = 0;
     std::vector<double> frames_;
 };
 

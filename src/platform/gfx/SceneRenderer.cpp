@@ -115,15 +115,17 @@ struct Bands {
     };
     std::vector<Band> bands;
     int rowsIn = 0;
+    int height = 0;  // of the whole picture
 
     [[nodiscard]] bool done(const Pixels& p) const { return !bands.empty() && rowsIn >= p.height; }
-    // The one texture of a picture in one band; 0 otherwise.
-    [[nodiscard]] GLuint single() const { return bands.size() == 1 ? bands[0].texture.id() : 0; }
+    // The one texture of a picture wholly in one band; 0 otherwise.
+    [[nodiscard]] GLuint single() const { return bands.size() == 1 && rowsIn == height ? bands[0].texture.id() : 0; }
     // Puts in further bands of `bandRows` rows while `mayUpload(bytes)` lets each go; true
     // once the whole picture is in.
     template <class MayUpload>
     bool continueWith(const Pixels& p, int bandRows, MayUpload&& mayUpload) {
         const std::size_t rowBytes = static_cast<std::size_t>(p.width) * 4;
+        height = p.height;
         while (rowsIn < p.height) {
             const int rows = std::min(bandRows, p.height - rowsIn);
             if (!mayUpload(rowBytes * static_cast<std::size_t>(rows))) break;
@@ -258,7 +260,7 @@ struct SceneRenderer::Impl {
     };
     std::unordered_map<const Texture*, Uploaded> textures;
     std::size_t uploadedThisFrame = 0;      // bytes of new pictures
-    std::size_t textUploadedThisFrame = 0;  // and of bands of long texts
+    bool textBandGone = false;              // a band of a long text went in this frame
     bool picturesWaiting = false;       // in this frame, left out for now
     std::set<std::string> failedTextures;
     std::map<std::string, TexturePtr, std::less<>> prints;      // targets' reference pictures
@@ -333,12 +335,12 @@ struct SceneRenderer::Impl {
 
     void log(const std::string& line) const { scene->engine().log().write(line); }
 
-    // Whether `bytes` more may go to the GL in this draw, `used` counting what went before:
-    // within what is left of the frame's upload limit, or as the frame's first.
-    [[nodiscard]] bool mayUpload(std::size_t& used, std::size_t bytes) const {
+    // Whether `bytes` more of new pictures may go to the GL in this draw: within what is
+    // left of the frame's upload limit, or as the frame's first.
+    bool mayUpload(std::size_t bytes) {
         if (options.uploadBytesPerFrame == 0) return true;
-        if (used > 0 && used + bytes > options.uploadBytesPerFrame) return false;
-        used += bytes;
+        if (uploadedThisFrame > 0 && uploadedThisFrame + bytes > options.uploadBytesPerFrame) return false;
+        uploadedThisFrame += bytes;
         return true;
     }
     // The rows of one band of `p`: all of them, unless the picture is larger than the
@@ -349,9 +351,8 @@ struct SceneRenderer::Impl {
         const std::size_t bandBytes = std::max<std::size_t>(options.uploadBytesPerFrame, std::size_t{1} << 20);
         return static_cast<int>(std::clamp<std::size_t>(bandBytes / rowBytes, 1, static_cast<std::size_t>(p.height)));
     }
-    // Pictures and long texts each have the frame's limit.
-    bool continueUpload(Bands& bands, const Pixels& p, bool banded, std::size_t& used) {
-        return bands.continueWith(p, bandRows(p, banded), [&](std::size_t bytes) { return mayUpload(used, bytes); });
+    bool continueUpload(Bands& bands, const Pixels& p, bool banded) {
+        return bands.continueWith(p, bandRows(p, banded), [this](std::size_t bytes) { return mayUpload(bytes); });
     }
 
     // The GL's copy of a picture, in bands when `banded`. A new picture goes in within the
@@ -365,7 +366,7 @@ struct SceneRenderer::Impl {
         auto& slot = textures[t.get()];
         if (slot.source.lock() != t) slot = Uploaded{};  // a new texture at a reused address
         if (slot.arriving) {
-            continueUpload(slot.coming, t->pixels(), banded, uploadedThisFrame);
+            continueUpload(slot.coming, t->pixels(), banded);
         } else if (slot.shown.bands.empty() || slot.version != t->version()) {
             if (slot.shown.bands.empty() && t->stillDecodingAt(waitUntil)) {
                 picturesWaiting = true;
@@ -419,7 +420,7 @@ struct SceneRenderer::Impl {
             } else {
                 slot.coming = {};
                 slot.arriving = true;
-                continueUpload(slot.coming, pixels, banded, uploadedThisFrame);
+                continueUpload(slot.coming, pixels, banded);
                 slot.width = pixels.width;
                 slot.height = pixels.height;
             }
@@ -438,10 +439,11 @@ struct SceneRenderer::Impl {
         slot.version = t->version();
     }
 
-    // `bands` over `r`, each band over its share of the rows.
+    // `bands` over `r`, each band over its share of the picture's rows; rows not in yet
+    // are left out.
     void drawBands(const glm::mat4& toClip, const Rect& r, const Bands& bands, Color color) {
         if (const GLuint single = bands.single()) return drawRect(toClip, r, single, color);
-        const auto rows = static_cast<float>(bands.rowsIn);
+        const auto rows = static_cast<float>(bands.height);
         for (const Bands::Band& band : bands.bands) {
             const float height = r.height * static_cast<float>(band.rows) / rows;
             const float top = r.y + r.height - r.height * static_cast<float>(band.top) / rows;
@@ -558,21 +560,22 @@ struct SceneRenderer::Impl {
         entry.stops = std::move(picture.stops);
         entry.made = std::move(picture);
     }
-    // True once the entry's picture is wholly in the GL.
-    bool uploadMade(TextEntry& entry) {
-        // A text of one band goes at once; a longer one band by band within the frame's limit.
+    // Puts the made picture in the GL: at once, or, with an upload limit, a long text in
+    // bands of a megabyte, one a frame from the top, where the page begins.
+    void uploadMade(TextEntry& entry) {
+        constexpr std::size_t kTextBandBytes = std::size_t{1} << 20;
         const Pixels& p = entry.made->pixels;
-        if (bandRows(p, true) >= p.height) {
-            entry.bands.put(p);
-        } else if (!continueUpload(entry.bands, p, true, textUploadedThisFrame)) {
-            return false;
-        }
-        entry.made.reset();
-        return true;
+        const bool whole = options.uploadBytesPerFrame == 0 || p.rgba.size() <= kTextBandBytes;
+        const std::size_t rowBytes = static_cast<std::size_t>(p.width) * 4;
+        const int rows =
+            whole ? p.height : static_cast<int>(std::clamp<std::size_t>(kTextBandBytes / rowBytes, 1, p.height));
+        if (entry.bands.continueWith(p, rows, [&](std::size_t) { return whole || !std::exchange(textBandGone, true); }))
+            entry.made.reset();
     }
 
     // The picture of a text, made on the text work. One not ready within this draw's wait
     // leaves the last picture `site` showed (or none) in its place; a later draw takes it up.
+    // A long one shows from its first band on.
     const TextEntry* textPicture(const std::string& text, int fontSize, bool bold, Color color, HAlign align, int width,
                                  const void* site = nullptr) {
         std::string style = textStyleKey(fontSize, bold, color, align, width, std::nullopt);
@@ -594,12 +597,14 @@ struct SceneRenderer::Impl {
                 if (entry->making.wait_until(waitUntil) == std::future_status::ready)
                     place(*entry, entry->making.get());
             }
-            if (!entry->made || !uploadMade(*entry)) {
+            if (entry->made) uploadMade(*entry);
+            if (entry->bands.bands.empty()) {
                 picturesWaiting = true;
                 if (!at || !at->shown) return nullptr;
                 at->shown->used = frame;
                 return at->shown.get();
             }
+            if (entry->made) picturesWaiting = true;  // the rest of a long text comes in later draws
         }
         if (at) at->shown = entry;
         return entry.get();
@@ -613,6 +618,7 @@ struct SceneRenderer::Impl {
         if (!entry->ready()) {
             place(*entry, fonts.render({{text, color}}, fontSize, bold, align, width, {wrapped, true}));
             entry->bands.put(entry->made->pixels);
+            entry->made.reset();
             entry->made.reset();
         }
         entry->used = frame;
@@ -1171,7 +1177,8 @@ struct SceneRenderer::Impl {
         scene = &s;
         state = &drawState;
         ++frame;
-        uploadedThisFrame = textUploadedThisFrame = 0;
+        uploadedThisFrame = 0;
+        textBandGone = false;
         picturesWaiting = false;
         waitUntil = options.backgroundWork ? std::chrono::steady_clock::now() +
                                                  std::chrono::duration_cast<std::chrono::steady_clock::duration>(
