@@ -1,32 +1,17 @@
 // The AR view in a browser, looking through Chromium's fake camera at a generated video:
 // a printed business card moving over a real photograph, then leaving the picture.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { launch, openApp, repo, serve } from './harness.mjs';
-
-// 640 x 480 at 15 frames a second, 6 seconds: the card sways in the middle for 3 seconds,
-// then slides out to the right; the camera loops the file.
-function cameraVideo(folder) {
-  const file = path.join(folder, 'card-over-photo.y4m');
-  execFileSync('ffmpeg', ['-v', 'error', '-y',
-    '-loop', '1', '-i', '/usr/share/doc/opencv-doc/examples/data/building.jpg',
-    '-loop', '1', '-i', path.join(repo, 'content/targets/Card_Torvin.jpg'),
-    '-filter_complex',
-    '[0]scale=640:480,setsar=1[photo];[1]scale=200:280,rotate=0.08:c=none:ow=rotw(0.08):oh=roth(0.08)[card];' +
-    "[photo][card]overlay=x='if(lt(t,3),220+15*sin(2*t),220+(t-3)*250)':y='100+8*sin(3*t)',format=yuv420p",
-    '-r', '15', '-t', '6', '-f', 'yuv4mpegpipe', file]);
-  return file;
-}
+import { cardOverPhotoVideo, launch, openApp, serve } from './harness.mjs';
 
 describe('the AR view in a browser', () => {
   let folder, server, browser, app;
   before(async () => {
     folder = fs.mkdtempSync(path.join(os.tmpdir(), 'velmora-ar-'));
-    const video = cameraVideo(folder);
+    const video = cardOverPhotoVideo(folder);
     server = await serve();
     browser = await launch(['--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream',
       `--use-file-for-fake-video-capture=${video}`]);

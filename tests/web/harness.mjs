@@ -1,6 +1,6 @@
 // What the browser tests and benchmarks share: a loopback server for the built page,
 // Debian's Chromium with software WebGL 2, and a handle on the app inside the page.
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -40,6 +40,21 @@ export async function serve(settings = []) {
       fs.rmSync(folder, { recursive: true, force: true });
     },
   };
+}
+
+// A camera's view of a printed business card over a real photograph, as a .y4m file in
+// `folder`: 640 x 480 at 15 frames a second, 6 seconds. The card sways in the middle for
+// 3 seconds, then slides out to the right; a fake camera loops the file.
+export function cardOverPhotoVideo(folder) {
+  const file = path.join(folder, 'card-over-photo.y4m');
+  execFileSync('ffmpeg', ['-v', 'error', '-y',
+    '-loop', '1', '-i', '/usr/share/doc/opencv-doc/examples/data/building.jpg',
+    '-loop', '1', '-i', path.join(repo, 'content/targets/Card_Torvin.jpg'),
+    '-filter_complex',
+    '[0]scale=640:480,setsar=1[photo];[1]scale=200:280,rotate=0.08:c=none:ow=rotw(0.08):oh=roth(0.08)[card];' +
+    "[photo][card]overlay=x='if(lt(t,3),220+15*sin(2*t),220+(t-3)*250)':y='100+8*sin(3*t)',format=yuv420p",
+    '-r', '15', '-t', '6', '-f', 'yuv4mpegpipe', file]);
+  return file;
 }
 
 // Headless Chromium from Debian; SwiftShader gives it WebGL 2 without a GPU.

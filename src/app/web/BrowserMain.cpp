@@ -15,6 +15,7 @@
 #include "platform/core/SceneManager.h"
 #include "platform/gfx/Window.h"
 #include "platform/tracking/ImageTarget.h"
+#include "platform/tracking/camera/TrackingTimes.h"
 
 using namespace velmora;
 
@@ -142,6 +143,19 @@ EMSCRIPTEN_KEEPALIVE int velmora_target_status(const char* name) {
         if (t != nullptr && t->targetName == name) status = static_cast<int>(t->status());
     });
     return status;
+}
+
+// The tracker's work on `count` grey 640x480 frames end to end at `frames` with the twelve
+// first targets (the AR view's files must be in): the medians of a detection frame and of
+// a followed frame in ms, and the number of each, into `out`; returns the targets left out.
+EMSCRIPTEN_KEEPALIVE int velmora_time_tracking(const std::uint8_t* frames, int count, double* out) {
+    const TrackingTimes times =
+        timeTracking(twelveTargets(thePage->app->dataDir()), frames, static_cast<std::size_t>(count), {640, 480});
+    out[0] = median(times.detectionMs);
+    out[1] = median(times.followedMs);
+    out[2] = static_cast<double>(times.detectionMs.size());
+    out[3] = static_cast<double>(times.followedMs.size());
+    return static_cast<int>(times.leftOut.size());
 }
 
 // Where the visible button or input field named `name` is, as fractions of the canvas
