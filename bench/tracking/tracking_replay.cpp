@@ -24,9 +24,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_tracking_replay: no 640x480 grey frames in %s\n", argv[1]);
         return 1;
     }
-    const TrackingTimes times = timeTracking(twelveTargets(argc > 2 ? argv[2] : VELMORA_DATA_DIR), frames.data(), count, size);
+    const TrackingTimes times =
+        timeTracking(twelveTargets(argc > 2 ? argv[2] : VELMORA_DATA_DIR), frames.data(), count, size);
     for (const auto& line : times.leftOut) std::fprintf(stderr, "%s\n", line.c_str());
-    std::printf("{\"detection_ms\": %.3f, \"followed_ms\": %.3f, \"detection_frames\": %zu, \"followed_frames\": %zu}\n",
-                median(times.detectionMs), median(times.followedMs), times.detectionMs.size(), times.followedMs.size());
+    std::printf(
+        "{\"detection_ms\": %.3f, \"followed_ms\": %.3f, \"detection_frames\": %zu, \"followed_frames\": %zu}\n",
+        median(times.detectionMs), median(times.followedMs), times.detectionMs.size(), times.followedMs.size());
     return 0;
 }

@@ -9,8 +9,8 @@
 #include "app/web/ContentPackage.h"
 #include "platform/audio/NullAudioOutput.h"
 #include "platform/audio/SdlMixerOutput.h"
-#include "platform/core/SceneManager.h"
 #include "platform/core/Error.h"
+#include "platform/core/SceneManager.h"
 #include "platform/mail/web/PageRelayMailer.h"
 #include "platform/net/NetworkSettings.h"
 #include "platform/net/Reachability.h"
@@ -94,11 +94,12 @@ Platform::Platform(App& app, App::Mode, const Observers& observers) : backends_(
 
     // The AR view's target pictures, models and sounds stay out of the page's first download:
     // they come when the visitor first opens it, behind its loading panel.
-    b.arContent = std::make_unique<ContentPackage>(ContentPackageOptions{"ar-content", log, [](double share) {
-        const std::string text =
-            share < 1 ? "Loading the AR view… " + std::to_string(std::lround(share * 100)) + "%" : "";
-        velmora_show_progress(text.c_str());
-    }});
+    b.arContent = std::make_unique<ContentPackage>(ContentPackageOptions{
+        "ar-content", log, [](double share) {
+            const std::string text =
+                share < 1 ? "Loading the AR view… " + std::to_string(std::lround(share * 100)) + "%" : "";
+            velmora_show_progress(text.c_str());
+        }});
     engine.scenes().setReadiness(
         [content = b.arContent.get()](const std::string& scene) { return scene != "AR" || content->ready(); });
 }

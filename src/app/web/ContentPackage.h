@@ -13,8 +13,8 @@
 namespace velmora {
 
 struct ContentPackageOptions {
-    std::string name;                                         // NAME.data and NAME.json beside the page
-    std::function<void(std::string_view)> log;                // the outcome, one line
+    std::string name;                            // NAME.data and NAME.json beside the page
+    std::function<void(std::string_view)> log;   // the outcome, one line
     std::function<void(double share)> progress;  // of the data fetched so far; 1 at the end
 };
 

@@ -31,7 +31,8 @@ TrackingTimes timeTracking(const std::vector<TargetSpec>& targets, const std::ui
             const cv::Mat frame(size, CV_8UC1, const_cast<std::uint8_t*>(frames + i * frameBytes));
             const auto start = std::chrono::steady_clock::now();
             tracker.process(frame, static_cast<double>(i) / 15, changes);
-            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            const double ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
             if (timed) (tracker.lastFrameDetected() ? times.detectionMs : times.followedMs).push_back(ms);
         }
     }
