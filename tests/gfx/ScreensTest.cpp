@@ -35,9 +35,9 @@ TEST(Screens, MatchTheGoldenPictures) {
         taken.push_back(name);
     });
     ASSERT_EQ(runner.runFile(VELMORA_SOURCE_DIR "/docs/screens/screens.txt"), 0) << out.str();
-    EXPECT_EQ(taken, (std::vector<std::string>{"menu", "latest-news", "article", "contact-form", "meet-the-team",
-                                               "no-internet", "ar-no-camera", "ar-green-screen", "ar-business-card",
-                                               "ar-coaster-burst", "ar-loading"}));
+    EXPECT_EQ(taken, (std::vector<std::string>{"menu", "latest-news", "article", "contact-form", "contact-sent",
+                                               "meet-the-team", "no-internet", "ar-no-camera", "ar-green-screen",
+                                               "ar-business-card", "ar-coaster-burst", "ar-loading"}));
 }
 
 TEST(Screens, TheRunnerWritesNamedPicturesOnlyIntoItsFolderAndOnlyWhenAsked) {

@@ -7,12 +7,14 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { cardOverPhotoVideo, launch, openApp, serve } from './harness.mjs';
 
+const statsToken = 'web-dashboard-token';
+
 describe('the AR view in a browser', () => {
   let folder, server, browser, app;
   before(async () => {
     folder = fs.mkdtempSync(path.join(os.tmpdir(), 'velmora-ar-'));
     const video = cardOverPhotoVideo(folder);
-    server = await serve();
+    server = await serve([], { VELMORA_STATS_TOKEN: statsToken });
     browser = await launch(['--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream',
       `--use-file-for-fake-video-capture=${video}`]);
     app = await openApp(browser, server.url, { scene: 'AR' });
@@ -28,7 +30,7 @@ describe('the AR view in a browser', () => {
   const middle = [440, 860, 200, 200];
   const darkness = ([r, g, b]) => 255 - (r + g + b) / 3;
 
-  test('finds the card in the camera, draws its content at its pose, and loses it when it leaves', async () => {
+  test('finds the card in the camera, draws its content at its pose, loses it when it leaves, and the server counts the find', async () => {
     await app.waitForLog('Trackable Card_Torvin found', 60000);
     const found = await app.meanColour(...middle);
     if (process.env.VELMORA_WEB_SHOTS) await app.savePicture(path.join(process.env.VELMORA_WEB_SHOTS, 'ar-camera.png'));
@@ -36,6 +38,12 @@ describe('the AR view in a browser', () => {
     const lost = await app.meanColour(...middle);
     assert.ok(darkness(found) > darkness(lost) + 40, `found ${found}, lost ${lost}`);
     assert.deepEqual(app.errors, []);
+    // The find went to the server's statistics, which its dashboard shows.
+    const finds = async () => {
+      const page = await fetch(server.url + '/stats', { headers: { Authorization: `Bearer ${statsToken}` } });
+      return /<td>Card_Torvin<\/td><td class="n">[1-9]\d*<\/td>/.test(await page.text());
+    };
+    await app.waitFor(finds, 'the find on the dashboard');
     assert.ok(!app.lines.some((l) => l.includes('no camera')), app.lines.join('\n'));
   });
 });

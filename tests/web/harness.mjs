@@ -1,5 +1,6 @@
 // What the browser tests and benchmarks share: a loopback server for the built page,
 // Debian's Chromium with software WebGL 2, and a handle on the app inside the page.
+import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -16,13 +17,14 @@ export const site = process.env.VELMORA_WEB_SITE || path.join(repo, 'build-web/s
 export const serverProgram = process.env.VELMORA_SERVER || path.join(repo, 'build/src/server/velmora-server');
 
 // The agency's server hosting the web build on 127.0.0.1 at a free port, with its outbox
-// and statistics in a fresh folder; `settings` are its --set KEY=VALUE overrides.
-export async function serve(settings = []) {
+// and statistics in a fresh folder; `settings` are its --set KEY=VALUE overrides, `env`
+// variables added to its environment (secrets such as the mail password).
+export async function serve(settings = [], env = {}) {
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'velmora-web-server-'));
   const args = ['--data', repo, '--content', site, '--listen', '127.0.0.1:0',
     '--set', `database.url=sqlite:${path.join(folder, 'server.db')}`, '--set', 'server.access_log=',
     ...settings.flatMap((s) => ['--set', s])];
-  const server = spawn(serverProgram, args, { stdio: ['ignore', 'ignore', 'pipe'] });
+  const server = spawn(serverProgram, args, { stdio: ['ignore', 'ignore', 'pipe'], env: { ...process.env, ...env } });
   let said = '';
   const url = await new Promise((resolve, reject) => {
     server.stderr.on('data', (chunk) => {
@@ -82,11 +84,13 @@ export async function openApp(browser, baseUrl, { settings = [], scene } = {}) {
 }
 
 // A suite's server, browser and app, opened before its tests and closed after them; the
-// returned object is filled in by the time the first test runs.
-export function appForSuite(options = {}) {
+// returned object is filled in by the time the first test runs. `server()` gives the
+// server's settings and environment when it starts (after the suite's own earlier hooks).
+export function appForSuite(options = {}, server = () => ({})) {
   const suite = {};
   before(async () => {
-    suite.server = await serve();
+    const { settings, env } = server();
+    suite.server = await serve(settings, env);
     suite.browser = await launch();
     suite.app = await openApp(suite.browser, suite.server.url, options);
   });
@@ -96,6 +100,9 @@ export function appForSuite(options = {}) {
   });
   return suite;
 }
+
+// The share of a screen's pixels that may differ from its desktop golden picture.
+const goldenAllowance = 0.02;
 
 export class App {
   constructor(page) {
@@ -171,6 +178,18 @@ export class App {
     return at;
   }
 
+  // Drags a finger `dx` page pixels sideways from the middle of the visible button `name`.
+  async swipe(name, dx) {
+    const at = await this.waitFor(() => this.locate(name), `"${name}" on screen`);
+    const touch = this.page.touchscreen;
+    await touch.touchStart(at.x, at.y);
+    for (let step = 1; step <= 10; ++step) {
+      await touch.touchMove(at.x + (dx * step) / 10, at.y);
+      await this.seconds(0.02);
+    }
+    await touch.touchEnd();
+  }
+
   async waitFor(probe, what, timeout = 20000) {
     const deadline = Date.now() + timeout;
     for (;;) {
@@ -217,6 +236,21 @@ export class App {
       }
       return differing / (width * height);
     }, goldenUrl, tolerance);
+  }
+
+  // Gives the screen up to 20 s to settle (fades, slides: the page runs on the wall clock)
+  // into the desktop's golden picture NAME, and fails when too many pixels still differ.
+  // Fonts rasterise a little differently, so a small share may. With VELMORA_WEB_SHOTS (a
+  // folder) the screen is saved there too.
+  async assertLooksLike(name) {
+    const golden = path.join(repo, 'tests/gfx/golden', `${name}.png`);
+    let difference = 1;
+    const deadline = Date.now() + 20000;
+    while (Date.now() < deadline && (difference = await this.differenceFrom(golden)) >= goldenAllowance) {
+      await this.seconds(0.25);
+    }
+    if (process.env.VELMORA_WEB_SHOTS) await this.savePicture(path.join(process.env.VELMORA_WEB_SHOTS, `${name}.png`));
+    assert.ok(difference < goldenAllowance, `${name}: ${(difference * 100).toFixed(2)}% of the pixels differ`);
   }
 
   // The scene as drawn, saved as a PNG (for the README and for looking at a failure).
