@@ -2,13 +2,32 @@
 # menu reads from the app's data folder (scenes, settings, its content, the fonts). Videos,
 # news and gallery pictures are fetched from the server like on a phone, and what only the
 # AR view needs comes in a second package when it is first opened, so neither is in it.
-# The fallback fonts (CJK, symbols) are left out: the page draws those characters as
-# missing rather than make every visitor download 40 MB of fonts.
+# The fallback fonts (CJK, symbols) are left out, and the two DejaVu faces keep the
+# scripts of the agency's markets (Latin, Greek, Cyrillic) with punctuation, currency and
+# common symbols: 300 KB gzipped instead of 736 KB. Other characters are drawn as missing
+# rather than make every visitor download 40 MB of fonts.
 set(site ${CMAKE_BINARY_DIR}/site)  # the folder a server hosts
 add_executable(velmora web/BrowserMain.cpp)
 target_link_libraries(velmora PRIVATE velmora_app)
 set_target_properties(velmora PROPERTIES SUFFIX ".html")
-set(fonts /usr/share/fonts/truetype/dejavu)
+set(fonts ${CMAKE_CURRENT_BINARY_DIR}/fonts)
+set(font_ranges U+0000-024F U+0300-036F U+0370-03FF U+0400-052F U+1E00-1EFF U+2000-206F U+20A0-20CF
+                U+2100-218F U+2190-21FF U+2200-22FF U+2500-257F U+25A0-25FF U+2600-26FF U+FB00-FB06 U+FFFD)
+string(JOIN "," font_ranges ${font_ranges})
+set(font_files "")
+foreach(face DejaVuSans DejaVuSans-Bold)
+  add_custom_command(
+    OUTPUT ${fonts}/${face}.ttf
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${fonts}
+    COMMAND /usr/bin/python3 -m fontTools.subset /usr/share/fonts/truetype/dejavu/${face}.ttf
+            --unicodes=${font_ranges} --layout-features=* --drop-tables+=FFTM --output-file=${fonts}/${face}.ttf
+    DEPENDS /usr/share/fonts/truetype/dejavu/${face}.ttf
+    VERBATIM)
+  list(APPEND font_files ${fonts}/${face}.ttf)
+endforeach()
+add_custom_target(velmora_web_fonts DEPENDS ${font_files})
+add_dependencies(velmora velmora_web_fonts)
+set_property(TARGET velmora APPEND PROPERTY LINK_DEPENDS ${font_files})
 # SDL's audio resumes the page's audio context on the first touch through these JS
 # functions; their names begin with "$", which a build command cannot carry, so a file does.
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/library-functions.json "[\"$autoResumeAudioContext\", \"$dynCall\"]\n")
@@ -25,6 +44,7 @@ target_link_options(velmora PRIVATE
   "SHELL:--exclude-file ${CMAKE_SOURCE_DIR}/content/news"
   "SHELL:--exclude-file ${CMAKE_SOURCE_DIR}/content/gallery"
   "SHELL:--exclude-file */make-*"
+  "SHELL:--exclude-file *.svg"
   "SHELL:--preload-file ${fonts}/DejaVuSans.ttf@/fonts/DejaVuSans.ttf"
   "SHELL:--preload-file ${fonts}/DejaVuSans-Bold.ttf@/fonts/DejaVuSans-Bold.ttf")
 set_property(TARGET velmora APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/web/page.html)
