@@ -57,30 +57,22 @@ describe('the contact form in a browser', () => {
     fs.rmSync(folder, { recursive: true, force: true });
   });
 
-  async function type(field, text) {
-    await suite.app.tap(field);
-    await suite.app.page.keyboard.type(text);
-  }
-
   test('sends the enquiry through the relay, says thanks, and the mail arrives once', async () => {
     const { app } = suite;
-    // The page loses the keys of its first keyboard use (a known fault of the page's
-    // keyboard, not of the form): one key on the menu, where keys do nothing, takes it.
-    await app.page.keyboard.type('q');
     await app.swipe('Btn Latest News', 250);  // the carousel brings Contact Us in from the left
     await app.tap('Btn Contact Us');
     await app.tap('0');
-    await app.seconds(1.5);  // the panel's fades (0.4 s, then 0.6 s) end before it takes taps
     const enquiry = {
       name: 'Ada Lovelace', email: 'ada@example.org',
       message: 'We would like our new brochure to come alive. Could we talk next week?',
     };
-    await type('NameInput', enquiry.name);
-    await type('EmailInput', enquiry.email);
-    await type('MessageInput', enquiry.message);
+    await app.typeInto('NameInput', enquiry.name);
+    await app.typeInto('EmailInput', enquiry.email);
+    await app.typeInto('MessageInput', enquiry.message);
     await app.tap('ButtonSend');
+    await app.waitForLog('success', 60000);
+    assert.equal(await app.text('InfoMessage'), '<color=#008000ff>Thanks for the message!</color>');
     await app.assertLooksLike('contact-sent');
-    await app.waitForLog('success');
 
     await app.waitFor(() => messages(folder).length > 0, 'the mail', 30000);
     await app.seconds(1);  // a second copy would come within the outbox's poll

@@ -142,6 +142,36 @@ export class App {
     }, name);
   }
 
+  // The text of the shown object of that name (an input field's, else its first UI text);
+  // null when none is shown.
+  async text(name) {
+    return this.page.evaluate((name) => {
+      const size = lengthBytesUTF8(name) + 1, p = _malloc(size);
+      stringToUTF8(name, p, size);
+      const text = Module._velmora_text(p);
+      _free(p);
+      if (!text) return null;
+      const value = UTF8ToString(text);
+      _free(text);
+      return value;
+    }, name);
+  }
+
+  // Taps an input field and types into it, as a visitor would, until the field holds the
+  // text: a tap before the panel takes taps (its fades run on the page's clock, slower on
+  // a loaded machine) or keys the page loses leave it empty, and the visitor taps again.
+  async typeInto(field, text) {
+    for (let attempt = 0; attempt < 5; ++attempt) {
+      await this.tap(field);
+      await this.page.keyboard.type(text);
+      let typed = '';
+      await this.waitFor(async () => (typed = (await this.text(field)) ?? '') === text, `"${field}" to take keys`, 5000)
+        .catch(() => {});
+      if (typed !== '') return assert.equal(typed, text, `what "${field}" took`);
+    }
+    assert.fail(`"${field}" took no keys`);
+  }
+
   // The tracking status (0 none ... 4 extended) of the scene's target of that name.
   async targetStatus(name) {
     return this.page.evaluate((name) => {

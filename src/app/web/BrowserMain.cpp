@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <sstream>
 
 #include "app/App.h"
+#include "app/Inspect.h"
 #include "app/Platform.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneManager.h"
@@ -143,6 +145,19 @@ EMSCRIPTEN_KEEPALIVE int velmora_target_status(const char* name) {
         if (t != nullptr && t->targetName == name) status = static_cast<int>(t->status());
     });
     return status;
+}
+
+// The text of the shown object named `name` (an input field's, else its first UI text), as
+// the runner's `get NAME text` says it; null when none is shown. The caller frees it.
+EMSCRIPTEN_KEEPALIVE char* velmora_text(const char* name) {
+    Engine& engine = thePage->app->engine();
+    if (!engine.scenes().hasScene()) return nullptr;
+    const SceneObject* shown = nullptr;
+    engine.scenes().current().forEachObject([&](SceneObject& o) {
+        if (shown == nullptr && o.name() == name && o.activeInHierarchy()) shown = &o;
+    });
+    if (shown == nullptr) return nullptr;
+    return strdup(objectProperty(*shown, "text", thePage->app->registry()).c_str());
 }
 
 // The tracker's work on `count` grey 640x480 frames end to end at `frames` with the twelve
