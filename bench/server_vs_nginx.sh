@@ -3,7 +3,9 @@
 # the loopback:
 #   1. throughput of one news article (wrk, 4 threads, 64 connections, DURATION seconds);
 #   2. latency of the same file at about 500 requests a second (p50/p99);
-#   3. latency of POST /api/enquiry at about 100 a second into the synced SQLite outbox.
+#   3. latency of POST /api/enquiry at about 100 a second into the synced SQLite outbox,
+#      beside the disk's own sync latency in the same folder at the same time (each
+#      accepted enquiry waits for one sync, so that is its floor).
 # Servers and wrk run on separate CPU sets (SERVER_CPUS, WRK_CPUS) so they do not fight.
 # Usage: bash bench/server_vs_nginx.sh [BUILD_DIR]   (DURATION=10 by default)
 set -euo pipefail
@@ -90,7 +92,26 @@ for target in "velmora-server $velmora_port" "nginx $nginx_port"; do
 done
 
 echo "== enquiry accept at ~100/s into the synced outbox, 4 connections, ${duration}s"
+/usr/bin/python3 - "$work/sync-probe" "$duration" >"$work/disk.txt" <<'PY' &
+# A 4 KB write and fdatasync every 10 ms, as an outbox commit does, for the same time.
+import os, sys, time
+fd = os.open(sys.argv[1], os.O_RDWR | os.O_CREAT, 0o644)
+os.write(fd, b"x" * 4096 * 64)
+os.fsync(fd)
+times, end = [], time.monotonic() + float(sys.argv[2])
+while time.monotonic() < end:
+    start = time.monotonic()
+    os.pwrite(fd, b"y" * 4096, 4096 * (len(times) % 64))
+    os.fdatasync(fd)
+    times.append((time.monotonic() - start) * 1000)
+    time.sleep(0.01)
+times.sort()
+print("%-15s %8d syncs   p50 %.2fms    p99 %.2fms" % ("disk fdatasync", len(times), times[len(times) // 2], times[int(len(times) * 0.99)]))
+PY
+probe=$!
 out="$(run_wrk -t1 -c4 -d"${duration}s" -s "$work/enquiry.lua" "http://127.0.0.1:$velmora_port/api/enquiry")"
+wait "$probe"
 printf '%-15s %8s req/s   p50 %-9s p99 %s\n' velmora-server "$(rps <<<"$out")" "$(pct 50% <<<"$out")" "$(pct 99% <<<"$out")"
+cat "$work/disk.txt"
 grep -q "Non-2xx" <<<"$out" && { echo "some enquiries were not accepted:"; grep "Non-2xx" <<<"$out"; }
 exit 0
