@@ -158,8 +158,8 @@ export class App {
   }
 
   // Taps an input field and types into it, as a visitor would, until the field holds the
-  // text: a tap before the panel takes taps (its fades run on the page's clock, slower on
-  // a loaded machine) or keys the page loses leave it empty, and the visitor taps again.
+  // text: a tap before the panel takes taps (while it fades in, which takes longer on a
+  // loaded machine) leaves the field empty, and the visitor taps again.
   async typeInto(field, text) {
     for (let attempt = 0; attempt < 5; ++attempt) {
       await this.tap(field);
