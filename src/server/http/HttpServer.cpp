@@ -15,9 +15,10 @@ namespace velmora {
 namespace {
 
 constexpr int kListenBacklog = 1024;
-// Each connection reads its request headers into a buffer of this size; headers beyond
-// it are refused by the library itself, below it by the server's own limits.
-constexpr std::size_t kConnectionMemory = 64 * 1024;
+// Each connection reads its request headers into a buffer of this size (cleared for every
+// request, so larger costs time); headers beyond it are refused by the library itself,
+// below it by the server's own limits.
+constexpr std::size_t kConnectionMemory = 32 * 1024;
 
 using Clock = std::chrono::steady_clock;
 
