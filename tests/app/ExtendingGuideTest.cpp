@@ -101,8 +101,9 @@ TEST_F(ExtendingGuide, ATargetAddedByDataAloneIsFoundInACameraVideo) {
     App app(options, App::Mode::Headless, observers);
     EXPECT_EQ(targetTitle(app.settings(), "Sticker_Box"), "The box sticker");
     app.engine().scenes().load("AR");
-    // The camera plays the two-second video at its own pace: wait for its frames.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    // The camera plays the two-second video at its own pace, looping: wait for its frames.
+    // The wait ends at the find; its ceiling leaves room for sanitizers on a loaded machine.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     const auto found = [&] { return std::find(log.begin(), log.end(), "Trackable Sticker_Box found") != log.end(); };
     while (!found() && std::chrono::steady_clock::now() < deadline) {
         app.engine().step(1.0 / 60);
