@@ -18,6 +18,7 @@
 #include "platform/core/Error.h"
 #include "platform/tracking/camera/CameraTrackerBackend.h"
 #include "platform/tracking/camera/TargetScore.h"
+#include "platform/tracking/camera/TrackingWorker.h"
 #include "platform/video/FfmpegDecoder.h"
 
 namespace velmora {
@@ -175,6 +176,48 @@ TEST_F(CameraTracking, ALoopingFilePlaysAgainFromItsStart) {
     using S = TrackingStatus;
     EXPECT_EQ(statusesOf(seen, "Lid"), (std::vector<S>{S::Detected, S::Tracked, S::ExtendedTracked, S::NoPose,
                                                        S::Detected, S::Tracked, S::ExtendedTracked, S::NoPose}));
+}
+
+// The page's way: its main thread grabs a frame only while the worker wants one and hands
+// it over in the camera's own 4:2:0 planes; the worker tracks it and hands the picture
+// back, in colour, with the changes.
+TEST_F(CameraTracking, FramesHandedToTheWorkerAreTrackedAndComeBackAsTheBackground) {
+    ImageTarget lid, missing;
+    lid.targetName = "Lid";
+    lid.image = (kWork / "lid.png").string();
+    missing.targetName = "Missing";
+    missing.image = (kWork / "no-such-picture.png").string();
+    TrackingWorker worker("handed frames", false);
+    worker.setTargets(targetSpecs({&lid, &missing}, ""), {});
+
+    FfmpegDecoder clip((kWork / "covered.avi").string(), "clip");
+    std::vector<TargetObservation> seen;
+    int handed = 0;
+    // One frame at a time, each handed when wanted and awaited back.
+    for (auto frame = clip.next(); frame; frame = clip.next()) {
+        ASSERT_TRUE(worker.wantsFrame());
+        const cv::Mat original(480, 640, CV_8UC4, frame->pixels.rgba.data());
+        cv::Mat planes;
+        cv::cvtColor(original, planes, cv::COLOR_RGBA2YUV_I420);
+        worker.offer({640, 480, {planes.datastart, planes.dataend}, FrameLayout::I420, handed++ / 30.0});
+        Pixels back;
+        for (int polls = 0; back.width == 0 && polls < 10000; ++polls) {
+            back = worker.poll(seen).picture;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_EQ(back.rgba.size(), 640u * 480 * 4) << "frame " << handed;
+        cv::Mat difference;
+        cv::absdiff(cv::Mat(480, 640, CV_8UC4, back.rgba.data()), original, difference);
+        const cv::Scalar mean = cv::mean(difference);
+        ASSERT_LT(mean[0] + mean[1] + mean[2], 12) << "frame " << handed;
+    }
+    EXPECT_EQ(handed, kFrames);
+    using S = TrackingStatus;
+    EXPECT_EQ(statusesOf(seen, "Lid"),
+              (std::vector<S>{S::Detected, S::Tracked, S::ExtendedTracked, S::NoPose, S::Detected, S::Tracked}));
+    const auto notices = worker.notices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find("Missing"), std::string::npos) << notices[0];
 }
 
 TEST_F(CameraTracking, ReportsNothingOnFramesWithoutTargets) {

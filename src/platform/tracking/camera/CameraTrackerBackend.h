@@ -1,23 +1,16 @@
 #pragma once
 // The tracker backend that looks through a real camera (V4L2 device N) or plays a video
-// file. One worker thread grabs each frame, recognises and follows the targets, and queues
-// what changed; poll() hands that queue to the main thread in order, so no status change
-// is lost between two frames of the app. New targets are read, described and rated on the
-// worker before it follows them, so a scene with many targets opens at once; a picture left
-// out and a poorly rated one are reported through notices(). The newest camera picture is
-// kept for the window as the AR background and published on the main thread in poll().
-#include <atomic>
-#include <cstdint>
-#include <deque>
+// file. The tracking worker's thread grabs each frame itself and tracks it (see
+// TrackingWorker); new targets are read, described and rated there, so a scene with many
+// targets opens at once. The newest camera picture is kept for the window as the AR
+// background and published on the main thread in poll().
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <string>
-#include <thread>
 
 #include "platform/core/Texture.h"
 #include "platform/tracking/Tracker.h"
 #include "platform/tracking/camera/TargetTracker.h"
+#include "platform/tracking/camera/TrackingWorker.h"
 
 namespace velmora {
 
@@ -43,7 +36,8 @@ public:
     std::vector<std::string> setTargets(const std::vector<const ImageTarget*>& targets) override;
     // Hands over queued changes; rethrows, once, a failure of the worker (a camera unplugged).
     void poll(std::vector<TargetObservation>& observations) override;
-    // A line for each target that will not be found reliably, once the worker has rated them.
+    // A line for each target left out or that will not be found reliably, once the worker
+    // has read and rated them.
     std::vector<std::string> notices() override;
 
     // The newest camera picture, updated by poll().
@@ -55,27 +49,15 @@ public:
 
 private:
     struct Capture;
-    void run();
-    void play();
-    void queue(std::vector<TargetObservation>& changes, std::uint64_t generation);
+    // The worker's frame source: the next frame of the camera or file, paced for a file.
+    std::optional<CameraFrame> nextFrame();
 
     CameraTrackerOptions options_;
     std::string source_;
     std::unique_ptr<Capture> capture_;
     TexturePtr background_;
-
-    std::mutex mutex_;
-    std::optional<std::vector<TargetSpec>> pendingTargets_;  // new targets for the worker
-    std::uint64_t generation_ = 0;                           // of the targets last set
-    std::deque<TargetObservation> changes_;
-    std::vector<std::string> notices_;
-    Pixels frame_;
-    bool newFrame_ = false;
-    std::string failure_;
-    bool workerDone_ = false;
     bool finished_ = false;
-    std::atomic<bool> stop_{false};
-    std::thread worker_;
+    TrackingWorker worker_;  // last: it stops before the capture it reads goes
 };
 
 }  // namespace velmora
