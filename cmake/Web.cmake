@@ -27,3 +27,17 @@ include_directories(SYSTEM "${CMAKE_SOURCE_DIR}/src/platform/compat")
 # go; they are the only ones this C++ library has.
 add_compile_options(-msimd128 -fwasm-exceptions -Wno-deprecated-experimental-coroutine)
 add_link_options(-fwasm-exceptions)
+
+# The camera tracker runs on threads of its own, so drawing keeps the display's rate while
+# a detection runs, and pictures are decoded ahead on another: pthreads on shared memory,
+# which browsers give only to a cross-origin isolated page (velmora-server sends the
+# headers). The pool is made when the page loads, as a thread made later would wait for
+# the main thread to be free: the tracking worker and OpenCV's parallel loops share
+# VELMORA_TRACKER_THREADS of it, the picture decoder has one.
+set(VELMORA_TRACKER_THREADS 4 CACHE STRING "Threads of the page's camera tracker: the worker and its helpers")
+math(EXPR pool "${VELMORA_TRACKER_THREADS} + 1")
+add_compile_options(-pthread)
+add_compile_definitions(VELMORA_TRACKER_THREADS=${VELMORA_TRACKER_THREADS})
+# Memory still grows: the page's scripts then look up the grown memory before each use of
+# it, which costs little beside running out of a fixed size.
+add_link_options(-pthread -sPTHREAD_POOL_SIZE=${pool} -Wno-pthreads-mem-growth)

@@ -3,7 +3,8 @@
 # emscripten, into a cache folder (default .web-deps/ in the repository; WEB_DEPS_DIR says
 # another). Nothing else is downloaded: emscripten's own ports would fetch, so none is used.
 # The header-only libraries are copied from the Debian packages of the desktop build.
-# A library already built (its stamp file exists) is skipped, so a second run costs seconds.
+# A library already built with the same flags (its stamp file holds them) is skipped, so a
+# second run costs seconds; changed flags rebuild it in its old build folder.
 # Needs: emscripten, dpkg-dev, a deb-src line for the system's suite (added when missing).
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
@@ -13,9 +14,14 @@ prefix="$cache/prefix"
 jobs="${JOBS:-$(nproc)}"
 mkdir -p "$src" "$prefix/include" "$prefix/lib/pkgconfig" "$cache/stamps"
 export NODE_PATH=/usr/share/nodejs  # emscripten's JS optimiser needs Debian's acorn
-# Everything is built for one thread; the tracker's OpenCV adds WebAssembly SIMD below.
-common_flags="-O2"
+# The page runs the camera tracker on a thread of its own: every object linked into it must
+# be built with -pthread (shared memory and atomics), else the linker refuses it. The
+# tracker's OpenCV adds WebAssembly SIMD below.
+common_flags="-O2 -pthread"
 log() { echo "web-deps: $*"; }
+# built NAME: true when NAME was built with the flags in use now; done NAME records them.
+built() { [[ -f "$cache/stamps/$1" && "$(cat "$cache/stamps/$1")" == "$common_flags" ]]; }
+done_with() { echo "$common_flags" >"$cache/stamps/$1"; }
 
 ensure_deb_src() {
     if ! grep -rqs '^Types:.*deb-src\|^deb-src ' /etc/apt/sources.list /etc/apt/sources.list.d/; then
@@ -46,7 +52,7 @@ fetch() {
 cmake_lib() {
     local name="$1" pkg="$2"
     shift 2
-    [[ -f "$cache/stamps/$name" ]] && return
+    built "$name" && return
     local dir start=$SECONDS
     dir="$(fetch "$pkg")"
     log "building $name from $(basename "$dir") (log: $cache/build-$name.log)"
@@ -56,7 +62,7 @@ cmake_lib() {
         -DCMAKE_C_FLAGS="$common_flags" -DCMAKE_CXX_FLAGS="$common_flags" "$@" >"$cache/build-$name.log"
     cmake --build "$cache/build/$name" -j "$jobs" >>"$cache/build-$name.log"
     cmake --install "$cache/build/$name" >>"$cache/build-$name.log"
-    touch "$cache/stamps/$name"
+    done_with "$name"
     log "$name done in $((SECONDS - start)) s"
 }
 
@@ -64,7 +70,7 @@ ensure_deb_src
 
 # zlib's CMake file always adds a shared library whose Windows resource the Debian source
 # drops, so its sources are compiled directly.
-if [[ ! -f "$cache/stamps/zlib" ]]; then
+if ! built zlib; then
     dir="$(fetch zlib)"
     log "building zlib from $(basename "$dir")"
     mkdir -p "$cache/build/zlib"
@@ -78,7 +84,7 @@ if [[ ! -f "$cache/stamps/zlib" ]]; then
     cp "$dir/zlib.h" "$prefix/include/"
     printf 'Name: zlib\nDescription: zlib compression library\nVersion: 1.2.13\nLibs: -L%s -lz\nCflags: -I%s\n' \
         "$prefix/lib" "$prefix/include" >"$prefix/lib/pkgconfig/zlib.pc"
-    touch "$cache/stamps/zlib"
+    done_with zlib
 fi
 zlib_flags=(-DZLIB_INCLUDE_DIR="$prefix/include" -DZLIB_LIBRARY="$prefix/lib/libz.a")
 
@@ -106,10 +112,11 @@ done
 cmake_lib bullet bullet -DBUILD_BULLET2_DEMOS=OFF -DBUILD_CPU_DEMOS=OFF -DBUILD_OPENGL3_DEMOS=OFF \
     -DBUILD_EXTRAS=OFF -DBUILD_UNIT_TESTS=OFF -DBUILD_PYBULLET=OFF -DINSTALL_LIBS=ON \
     -DUSE_GRAPHICAL_BENCHMARK=OFF -DBUILD_ENET=OFF -DBUILD_CLSOCKET=OFF
-# Only the tracker's modules, with WebAssembly SIMD through OpenCV's universal intrinsics.
-common_flags="-O2 -msimd128" cmake_lib opencv opencv \
+# Only the tracker's modules, with WebAssembly SIMD through OpenCV's universal intrinsics;
+# its parallel loops run on its own pthreads pool.
+common_flags="$common_flags -msimd128" cmake_lib opencv opencv \
     -DBUILD_LIST=core,imgproc,features2d,calib3d,video,flann -DCV_ENABLE_INTRINSICS=ON \
-    -DCPU_BASELINE= -DCPU_DISPATCH= -DBUILD_WASM_INTRIN_TESTS=OFF -DWITH_PTHREADS_PF=OFF -DCV_TRACE=OFF \
+    -DCPU_BASELINE= -DCPU_DISPATCH= -DBUILD_WASM_INTRIN_TESTS=OFF -DWITH_PTHREADS_PF=ON -DCV_TRACE=OFF \
     -DBUILD_TESTS=OFF -DBUILD_PERF_TESTS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOCS=OFF -DBUILD_opencv_apps=OFF \
     -DBUILD_ZLIB=OFF -DWITH_PNG=OFF -DWITH_JPEG=OFF -DWITH_TIFF=OFF -DWITH_WEBP=OFF -DWITH_OPENJPEG=OFF \
     -DWITH_JASPER=OFF -DWITH_OPENEXR=OFF -DWITH_IMGCODEC_HDR=OFF -DWITH_IMGCODEC_SUNRASTER=OFF \
@@ -121,7 +128,7 @@ common_flags="-O2 -msimd128" cmake_lib opencv opencv \
 
 # Header-only libraries, the versions the desktop build uses. tinyobjloader's code lives in
 # its header; the object Debian builds from it is compiled here.
-if [[ ! -f "$cache/stamps/headers" ]]; then
+if ! built headers; then
     cp -r /usr/include/nlohmann /usr/include/toml++ /usr/include/glm "$prefix/include/"
     cp /usr/include/tiny_obj_loader.h "$prefix/include/"
     mkdir -p "$cache/build/tinyobjloader"
@@ -134,6 +141,6 @@ if [[ ! -f "$cache/stamps/headers" ]]; then
         "$prefix/lib" "$prefix/include" >"$prefix/lib/pkgconfig/tinyobjloader.pc"
     printf 'Name: tomlplusplus\nDescription: TOML parser, header-only\nVersion: 3.3.0\nCflags: -I%s\n' \
         "$prefix/include" >"$prefix/lib/pkgconfig/tomlplusplus.pc"
-    touch "$cache/stamps/headers"
+    done_with headers
 fi
 log "libraries ready in $prefix"

@@ -31,12 +31,18 @@ describe('the AR view in a browser', () => {
   const darkness = ([r, g, b]) => 255 - (r + g + b) / 3;
 
   test('finds the card in the camera, draws its content at its pose, loses it when it leaves, and the server counts the find', async () => {
+    const status = () => app.targetStatus('Card_Torvin');
     await app.waitForLog('Trackable Card_Torvin found', 60000);
-    const found = await app.meanColour(...middle);
-    if (process.env.VELMORA_WEB_SHOTS) await app.savePicture(path.join(process.env.VELMORA_WEB_SHOTS, 'ar-camera.png'));
-    await app.waitFor(async () => (await app.targetStatus('Card_Torvin')) === 0, 'the card to be lost', 30000);
+    await app.waitFor(async () => (await status()) === 0, 'the card to be lost', 30000);
     const lost = await app.meanColour(...middle);
-    assert.ok(darkness(found) > darkness(lost) + 40, `found ${found}, lost ${lost}`);
+    // The camera loops its video, so the card comes back and is followed again. (The
+    // tracker starts beside the camera, so on a busy machine the first find may come only
+    // as the card leaves.)
+    let found;
+    await app.waitFor(async () => [2, 3].includes(await status()) &&
+      darkness(found = await app.meanColour(...middle)) > darkness(lost) + 40,
+    `the card's content drawn at its pose (last ${found}, lost ${lost})`, 30000);
+    if (process.env.VELMORA_WEB_SHOTS) await app.savePicture(path.join(process.env.VELMORA_WEB_SHOTS, 'ar-camera.png'));
     assert.deepEqual(app.errors, []);
     // The find went to the server's statistics, which its dashboard shows.
     const finds = async () => {

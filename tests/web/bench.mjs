@@ -6,7 +6,10 @@
 //   is in the browser's GPU process; the desktop's includes glFinish with Mesa);
 // - tracking: the same 640x480 grey frames of a card over a photograph through the same
 //   twelve targets, in the page's wasm and natively (velmora_time_tracking,
-//   bench_tracking_replay): the median detection frame and followed frame.
+//   bench_tracking_replay): the median detection frame and followed frame;
+// - AR view while tracking: the page looking through Chromium's fake camera at the card,
+//   the tracker working on its worker meanwhile: each browser frame's step and drawing on
+//   the main thread, and the time between the browser's frames.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -16,8 +19,9 @@ import { cardOverPhotoVideo, launch, repo, serve } from './harness.mjs';
 const runs = Number(process.env.RUNS || 5);
 const desktop = process.env.VELMORA_BUILD || path.join(repo, 'build');
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const percentile = (values, p) => [...values].sort((a, b) => a - b)[Math.floor((values.length - 1) * p)];
 const pause = (ms) => new Promise((r) => setTimeout(r, ms));
-const appFiles = /\/(index\.html|velmora\.(js|wasm|data))?$/;
+const appFiles = /\/(index\.html|velmora\.(js|worker\.js|wasm|data))?$/;
 
 const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'velmora-bench-'));
 const frames = path.join(folder, 'frames.gray');
@@ -69,6 +73,34 @@ page.tracking = await tab.evaluate(async () => {
   return { detection, followed, detections, follows, leftOut };
 });
 await browser.close();
+
+// The AR view with the card swaying in view for 3 s and leaving: detections, follows and
+// detections again run on the tracking worker while 6 s of browser frames are recorded.
+const camera = await launch(['--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream',
+  `--use-file-for-fake-video-capture=${cardOverPhotoVideo(folder)}`]);
+const ar = await camera.newPage();
+await ar.setViewport({ width: 540, height: 960 });
+await ar.goto(server.url + '/?scene=AR');
+await ar.waitForFunction(() => {
+  if (typeof Module === 'undefined' || Module.calledRun !== true) return false;
+  const name = 'Card_Torvin', p = _malloc(name.length + 1);
+  stringToUTF8(name, p, name.length + 1);
+  const status = Module._velmora_target_status(p);
+  _free(p);
+  return status >= 2;
+}, { timeout: 120000, polling: 50 });
+page.ar = await ar.evaluate(() => new Promise((resolve) => {
+  const gaps = [], steps = [];
+  let last = 0;
+  const start = performance.now();
+  requestAnimationFrame(function tick(now) {
+    if (last) gaps.push(now - last), steps.push(Module._velmora_frame_ms());
+    last = now;
+    if (now - start < 6000) requestAnimationFrame(tick);
+    else resolve({ gaps, steps });
+  });
+}));
+await camera.close();
 await server.close();
 
 const native = { firstFrame: [] };
@@ -87,13 +119,17 @@ fs.rmSync(folder, { recursive: true, force: true });
 const ms = (v) => `${v.toFixed(2)} ms`;
 const rows = [
   ['first frame (median of ' + runs + ')', ms(median(page.firstFrame)), ms(median(native.firstFrame)), '<= 1.5 s'],
-  ['transfer gzipped: page, script, wasm, data', `${(transfer.app / 1e6).toFixed(2)} MB`, '', '<= 3 MB'],
+  ['transfer gzipped: page, scripts, wasm, data', `${(transfer.app / 1e6).toFixed(2)} MB`, '', '<= 3 MB'],
   ['transfer gzipped: with the news', `${(transfer.all / 1e6).toFixed(2)} MB`, '', ''],
   ['menu frame (engine step + drawing)', ms(median(page.frameMs)), ms(native.frameMs), '<= 8 ms'],
   [`detection, 12 targets (${page.tracking.detections} frames)`, ms(page.tracking.detection),
     ms(native.tracking.detection_ms), `<= 2x native: ${(page.tracking.detection / native.tracking.detection_ms).toFixed(2)}x`],
   [`followed frame, 12 targets (${page.tracking.follows} frames)`, ms(page.tracking.followed),
     ms(native.tracking.followed_ms), '<= 5 ms'],
+  [`AR view while tracking: step + drawing (${page.ar.steps.length} frames)`,
+    `${ms(median(page.ar.steps))}, 95th ${ms(percentile(page.ar.steps, 0.95))}`, '', ''],
+  ['AR view while tracking: between frames', `${ms(median(page.ar.gaps))}, 95th ${ms(percentile(page.ar.gaps, 0.95))}`,
+    '', 'the display\'s rate'],
 ];
 console.log(`load: ${os.loadavg().map((l) => l.toFixed(2)).join(' ')}\n`);
 console.log('| figure | page | desktop | goal |\n|---|---|---|---|');

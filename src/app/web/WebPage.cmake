@@ -1,5 +1,6 @@
-# The browser build's page: velmora.html, .js, .wasm and the .data package of the files the
-# menu reads from the app's data folder (scenes, settings, its content, the fonts). Videos,
+# The browser build's page: velmora.html, .js, .wasm, .worker.js (what each thread of its
+# pool starts from) and the .data package of the files the menu reads from the app's data
+# folder (scenes, settings, its content, the fonts). Videos,
 # news and gallery pictures are fetched from the server like on a phone, and what only the
 # AR view needs comes in a second package when it is first opened, so neither is in it.
 # The fallback fonts (CJK, symbols) are left out, and the two DejaVu faces keep the
@@ -76,7 +77,7 @@ add_custom_command(TARGET velmora POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E make_directory ${site}/content
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE_DIR:velmora>/velmora.html ${site}/index.html
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE_DIR:velmora>/velmora.js $<TARGET_FILE_DIR:velmora>/velmora.wasm
-          $<TARGET_FILE_DIR:velmora>/velmora.data ${site}/
+          $<TARGET_FILE_DIR:velmora>/velmora.worker.js $<TARGET_FILE_DIR:velmora>/velmora.data ${site}/
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/content/video ${site}/content/video
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/content/news ${site}/content/news
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/content/gallery ${site}/content/gallery

@@ -3,7 +3,7 @@
 // the order given, and each hands its result back through a std::future that the main
 // thread looks at once a frame (or waits for, at a point it chooses). Inline, each job runs
 // at once inside run(): the headless runner and tests see every result in the frame that
-// asked for it, as a build without threads (the browser's) does.
+// asked for it, as a build without threads does.
 #include <chrono>
 #include <condition_variable>
 #include <deque>

@@ -1,10 +1,12 @@
 #pragma once
 // The tracker backend of the page: the browser's camera (getUserMedia, which asks the
 // visitor first) feeds the same recogniser and tracker as the desktop's camera. The camera
-// starts when a scene with targets loads; each new camera picture is copied out of a
-// <video> element, becomes the AR background and goes through the tracker on the main
-// thread (the page has one). When the visitor refuses the camera or there is none, one log
-// line says so and the scene's targets can be switched by hand, as without a camera.
+// starts when a scene with targets loads. The main thread only copies a camera picture out
+// of a <video> element when the tracking worker is ready for one; the worker tracks it on
+// its own thread, as on the desktop, and hands it back with the poses as the AR background,
+// so drawing keeps the display's rate while a detection runs. When the visitor refuses the
+// camera or there is none, one log line says so and the scene's targets can be switched by
+// hand, as without a camera.
 #include <memory>
 #include <string>
 
@@ -12,6 +14,7 @@
 #include "platform/tracking/ScriptedTrackerBackend.h"
 #include "platform/tracking/Tracker.h"
 #include "platform/tracking/camera/TargetTracker.h"
+#include "platform/tracking/camera/TrackingWorker.h"
 
 namespace velmora {
 
@@ -31,12 +34,11 @@ public:
     BrowserCamera& operator=(const BrowserCamera&) = delete;
 
     std::vector<std::string> setTargets(const std::vector<const ImageTarget*>& targets) override;
-    // Tracks the newest camera picture, if there is one; throws Error once when the camera
-    // cannot be had.
+    // Hands a new camera picture to the worker when it is ready for one and takes what it
+    // found; throws Error once when the camera cannot be had or the worker failed.
     void poll(std::vector<TargetObservation>& observations) override;
-    // Rating the targets would hold up the page's only thread; the desktop's camera says
-    // which targets are unreliable.
-    std::vector<std::string> notices() override { return {}; }
+    // The targets the worker left out, once it has read them.
+    std::vector<std::string> notices() override { return worker_.notices(); }
 
     // A status chosen by the visitor from the target list, while there is no camera picture.
     void setByHand(const std::string& targetName, TrackingStatus status) { byHand_.set(targetName, status); }
@@ -47,12 +49,11 @@ public:
 private:
     BrowserCameraOptions options_;
     int id_ = 0;  // the page's camera, once asked for
-    std::unique_ptr<TargetTracker> tracker_;
     ScriptedTrackerBackend byHand_;
     TexturePtr background_;
     bool shown_ = false;
     bool failureTold_ = false;
-    cv::Mat gray_;
+    TrackingWorker worker_;
 };
 
 }  // namespace velmora
