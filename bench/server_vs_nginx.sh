@@ -3,7 +3,10 @@
 # the loopback:
 #   1. throughput of one news article (wrk, 4 threads, 64 connections, DURATION seconds);
 #   2. latency of the same file at about 500 requests a second (p50/p99);
-#   3. latency of POST /api/enquiry at about 100 a second into the synced SQLite outbox,
+#   3. POST /api/enquiry from 32 connections as fast as they are answered (enquiries that
+#      arrive together share a commit and its sync); this also grows the outbox's log to
+#      its working size, as on any server that has run before;
+#   4. latency of POST /api/enquiry at about 100 a second into the synced SQLite outbox,
 #      beside the disk's own sync latency in the same folder at the same time (each
 #      accepted enquiry waits for one sync, so that is its floor).
 # Servers and wrk run on separate CPU sets (SERVER_CPUS, WRK_CPUS) so they do not fight.
@@ -76,6 +79,7 @@ LUA
 run_wrk() { taskset -c "$wrk_cpus" wrk --latency "$@"; }
 rps() { awk '/Requests\/sec/ {print $2}'; }
 pct() { awk -v p="$1" '$1 == p {print $2}'; }
+all_accepted() { if grep -q "Non-2xx" <<<"$1"; then echo "some enquiries were not accepted:"; grep "Non-2xx" <<<"$1"; fi; }
 
 echo "== throughput: GET $file, 4 threads, 64 connections, ${duration}s"
 v_out="$(run_wrk -t4 -c64 -d"${duration}s" "http://127.0.0.1:$velmora_port$file")"
@@ -90,6 +94,12 @@ for target in "velmora-server $velmora_port" "nginx $nginx_port"; do
     out="$(run_wrk -t2 -c10 -d"${duration}s" -s "$work/paced.lua" "http://127.0.0.1:$2$file")"
     printf '%-15s %8s req/s   p50 %-9s p99 %s\n' "$1" "$(rps <<<"$out")" "$(pct 50% <<<"$out")" "$(pct 99% <<<"$out")"
 done
+
+echo "== enquiry burst: 32 connections as fast as answered, ${duration}s"
+sed '/^function delay/d; /^-- 4 connections/d' "$work/enquiry.lua" >"$work/burst.lua"
+out="$(run_wrk -t2 -c32 -d"${duration}s" -s "$work/burst.lua" "http://127.0.0.1:$velmora_port/api/enquiry")"
+printf '%-15s %8s req/s   p50 %-9s p99 %s\n' velmora-server "$(rps <<<"$out")" "$(pct 50% <<<"$out")" "$(pct 99% <<<"$out")"
+all_accepted "$out"
 
 echo "== enquiry accept at ~100/s into the synced outbox, 4 connections, ${duration}s"
 /usr/bin/python3 - "$work/sync-probe" "$duration" >"$work/disk.txt" <<'PY' &
@@ -112,6 +122,6 @@ probe=$!
 out="$(run_wrk -t1 -c4 -d"${duration}s" -s "$work/enquiry.lua" "http://127.0.0.1:$velmora_port/api/enquiry")"
 wait "$probe"
 printf '%-15s %8s req/s   p50 %-9s p99 %s\n' velmora-server "$(rps <<<"$out")" "$(pct 50% <<<"$out")" "$(pct 99% <<<"$out")"
+all_accepted "$out"
 cat "$work/disk.txt"
-grep -q "Non-2xx" <<<"$out" && { echo "some enquiries were not accepted:"; grep "Non-2xx" <<<"$out"; }
-exit 0
+

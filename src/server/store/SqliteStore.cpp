@@ -114,6 +114,11 @@ void SqliteStore::open(Connection& connection, const std::string& path, const ch
     }
     sqlite3_busy_timeout(connection.db, 10000);
     execute(connection.db, (std::string("PRAGMA journal_mode = WAL; PRAGMA synchronous = ") + synchronous).c_str());
+    // The log keeps its file (and its size) when the server stops: a commit that writes
+    // over the log's old pages syncs only those, while one that grows the file also syncs
+    // the file system's journal, which waits on every other program's writes.
+    int keep = 1;
+    sqlite3_file_control(connection.db, "main", SQLITE_FCNTL_PERSIST_WAL, &keep);
 }
 
 SqliteStore::SqliteStore(const std::string& path) {
