@@ -39,11 +39,12 @@ constexpr std::array<Trial, 12> kTrials{{{0.22, 0, 0, 20, 1.0, 4},
                                          {0.35, 55, 140, 300, 0.6, 2},
                                          {0.45, 40, 20, 10, 1.2, 4},
                                          {0.28, 15, 170, 230, 1.6, 4}}};
-constexpr int kTrialMargin = 24;     // pixels of plain surround in each view
-constexpr double kRightCorner = 16;  // pixels: 2% of the camera's diagonal
-constexpr double kSureInliers = 60;  // a find this well supported counts in full
+constexpr int kTrialMargin = 120;     // pixels of surround in each view
+constexpr double kSurroundGrain = 1;  // pixels: blur of the surround's random texture
+constexpr double kRightCorner = 16;   // pixels: 2% of the camera's diagonal
+constexpr double kSureInliers = 60;   // a find this well supported counts in full
 
-// The print in one trial's view, over a plain noisy surround; `truth` gets its corners.
+// The print in one trial's view, over a textured surround; `truth` gets its corners.
 cv::Mat trialView(const cv::Mat& picture, const Trial& trial, cv::RNG& rng, Quad& truth) {
     const double focal = (kCamera.height / 2.0) / std::tan(30 * kPi / 180);
     truth =
@@ -59,7 +60,13 @@ cv::Mat trialView(const cv::Mat& picture, const Trial& trial, cv::RNG& rng, Quad
     const auto w = static_cast<float>(source.cols), h = static_cast<float>(source.rows);
     const std::array<cv::Point2f, 4> corners{cv::Point2f(0, 0), cv::Point2f(w, 0), cv::Point2f(w, h),
                                              cv::Point2f(0, h)};
-    cv::Mat view(size, CV_8U, cv::Scalar(128));
+    // A real scene around the print gives the recogniser chance matches to refuse and costs
+    // a print with only commonplace features its finds; fine random texture does the same.
+    cv::Mat surround(size, CV_32F), view;
+    rng.fill(surround, cv::RNG::UNIFORM, 0, 1);
+    cv::GaussianBlur(surround, surround, cv::Size(), kSurroundGrain);
+    cv::normalize(surround, surround, 40, 215, cv::NORM_MINMAX);
+    surround.convertTo(view, CV_8U);
     cv::warpPerspective(source, view, cv::getPerspectiveTransform(corners.data(), truth.data()), size, cv::INTER_LINEAR,
                         cv::BORDER_TRANSPARENT);
     cv::GaussianBlur(view, view, cv::Size(), trial.blur);

@@ -1,7 +1,7 @@
 #pragma once
 // Rates how well a picture will work as an image target, 0-100: the recogniser itself looks
 // for the picture in a fixed set of camera views (small, tilted up to 60 degrees, blurred,
-// noisy) and the score is how surely it finds it there. Advice a designer can act on comes
+// noisy, over a textured surround) and the score is how surely it finds it there. Advice a designer can act on comes
 // from what recognition needs: many corner features, spread over the whole picture, not
 // repeating one another, and enough contrast to survive print and camera.
 #include <ostream>
