@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # The thread-sanitizer job: builds the tests of the parts that run threads of their own
-# (web client, video decoding, mail, the contact form's send) with -fsanitize=thread and
-# runs them. tools/tsan.supp names what the libraries built without the sanitizer do in
+# (web client, video decoding, mail, the contact form's send, the renderer's text and
+# picture work) with -fsanitize=thread and runs them. tools/tsan.supp names what the libraries built without the sanitizer do in
 # their own threads; the app's threads are never suppressed. Camera tracking is not here
 # yet: OpenCV hands its work to TBB's workers, whose hand-over the sanitizer cannot see,
 # and the reports land on the app's frames, where nothing may be suppressed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${BUILD_DIR:-build-tsan}"
-areas=(net video mail contact)
+areas=(net video mail contact gfx)
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_WERROR=ON -DVELMORA_SANITIZE_THREAD=ON \
   ${CMAKE_EXTRA:-}
 cmake --build "$build" --target "${areas[@]/#/tests_}"
