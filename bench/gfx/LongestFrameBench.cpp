@@ -4,6 +4,8 @@
 //     takes the connection and never answers, from the press until the failure shows.
 //   HugeArticle: a 2 MB article of ordinary words opened from Latest News, shown and
 //     scrolled down its page.
+//   OpenTheArView: the AR view without a camera, from the press on "Launch AR" (the scene
+//     loads, then the drawer of printed pieces shows, each a picture of its own).
 // longest_ms is the main thread's frame up to the GL commands given (longest_cpu_ms: the most
 // processor time the main thread had in one frame, which a busy machine does not inflate by
 // taking the processor away); longest_with_gl_ms also
@@ -219,5 +221,20 @@ void HugeArticle(benchmark::State& state) {
     std::filesystem::remove_all(folder);
 }
 BENCHMARK(HugeArticle)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void OpenTheArView(benchmark::State& state) {
+    for (auto _ : state) {
+        WindowRun run({});
+        run.engine().scenes().load("Menu");
+        run.frames(60);
+        run.press("Btn Augmented Reality");
+        run.frames(30);
+        run.measure();
+        run.frame([&] { run.press("Btn Launch AR"); });
+        run.frames(180);
+        run.report(state);
+    }
+}
+BENCHMARK(OpenTheArView)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -1,22 +1,44 @@
 #include "platform/core/Texture.h"
 
+#include <atomic>
+#include <exception>
 #include <utility>
 
 namespace velmora {
 
+// A decode handed to a work queue: whoever takes it first runs it.
+struct Texture::AheadDecode {
+    std::atomic<bool> taken = false;
+    Decoder decoder;
+    std::promise<Pixels> result;
+    void runUnlessTaken() {
+        if (taken.exchange(true)) return;
+        try {
+            result.set_value(decoder());
+        } catch (...) {
+            result.set_exception(std::current_exception());
+        }
+    }
+};
+
 const Pixels& Texture::pixels() const {
     if (!decoded_) {
+        if (ahead_) ahead_->runUnlessTaken();
         decoded_ = true;
         pixels_ = decoding_.valid() ? decoding_.get() : decoder_();
         decoder_ = nullptr;
+        ahead_ = nullptr;
         if (budget_ != nullptr && !(share_ = budget_->take(pixels_.rgba.size()))) pixels_ = failedLoadPixels();
     }
     return pixels_;
 }
 
 void Texture::decodeAhead(WorkQueue& work) {
-    if (decoded_ || decoding_.valid()) return;
-    decoding_ = work.run(std::exchange(decoder_, nullptr));
+    if (decoded_ || ahead_) return;
+    ahead_ = std::make_shared<AheadDecode>();
+    ahead_->decoder = std::exchange(decoder_, nullptr);
+    decoding_ = ahead_->result.get_future();
+    work.run([job = ahead_] { job->runUnlessTaken(); });
 }
 
 bool Texture::stillDecodingAt(std::chrono::steady_clock::time_point until) const {
@@ -28,6 +50,7 @@ void Texture::update(Pixels pixels) {
     decoded_ = true;
     decoder_ = nullptr;
     decoding_ = {};
+    ahead_ = nullptr;
     share_ = nullptr;  // streamed frames are not counted as decoded pictures
     ++version_;
 }

@@ -53,7 +53,8 @@ public:
     // Waits for a decode under way on a work queue.
     [[nodiscard]] const Pixels& pixels() const;
     // Starts the decode on `work`, whose thread then runs the decoder: for decoders that
-    // touch nothing else (a file's bytes to pixels).
+    // touch nothing else (a file's bytes to pixels). Pixels asked for before the queue
+    // reaches it are decoded by the asker, who never waits behind the rest of the queue.
     void decodeAhead(WorkQueue& work);
     // Whether a decode begun by decodeAhead is still under way at `until`.
     [[nodiscard]] bool stillDecodingAt(std::chrono::steady_clock::time_point until) const;
@@ -75,6 +76,8 @@ private:
     std::string name_;
     mutable Pixels pixels_;
     mutable Decoder decoder_;
+    struct AheadDecode;
+    mutable std::shared_ptr<AheadDecode> ahead_;
     mutable std::future<Pixels> decoding_;
     mutable bool decoded_ = false;
     mutable PictureShare share_;
