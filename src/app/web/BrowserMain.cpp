@@ -10,6 +10,8 @@
 #include <iostream>
 #include <sstream>
 
+#include <opencv2/core/utility.hpp>
+
 #include "app/App.h"
 #include "app/Inspect.h"
 #include "app/Platform.h"
@@ -163,9 +165,14 @@ EMSCRIPTEN_KEEPALIVE char* velmora_text(const char* name) {
 // The tracker's work on `count` grey 640x480 frames end to end at `frames` with the twelve
 // first targets (the AR view's files must be in): the medians of a detection frame and of
 // a followed frame in ms, and the number of each, into `out`; returns the targets left out.
+// The tracker runs on the main thread here, so on one thread: a thread it started would
+// wait for the main thread to be free, as a page's threads start and end through it.
 EMSCRIPTEN_KEEPALIVE int velmora_time_tracking(const std::uint8_t* frames, int count, double* out) {
+    const int threads = cv::getNumThreads();
+    cv::setNumThreads(1);
     const TrackingTimes times =
         timeTracking(twelveTargets(thePage->app->dataDir()), frames, static_cast<std::size_t>(count), {640, 480});
+    cv::setNumThreads(threads);
     out[0] = median(times.detectionMs);
     out[1] = median(times.followedMs);
     out[2] = static_cast<double>(times.detectionMs.size());
