@@ -69,12 +69,13 @@ export async function launch(extraArgs = []) {
   });
 }
 
-// The app in a page of the size of the desktop window (540 x 960), with its log lines
-// gathered as they come. `settings` are KEY=VALUE strings for the page's ?set= address;
-// `scene` the scene to open instead of the menu.
-export async function openApp(browser, baseUrl, { settings = [], scene } = {}) {
+// The app in a page of the size of the desktop window (540 x 960) unless `viewport` says
+// another (a phone's: puppeteer's setViewport fields), with its log lines gathered as they
+// come. `settings` are KEY=VALUE strings for the page's ?set= address; `scene` the scene to
+// open instead of the menu.
+export async function openApp(browser, baseUrl, { settings = [], scene, viewport = { width: 540, height: 960 } } = {}) {
   const page = await browser.newPage();
-  await page.setViewport({ width: 540, height: 960 });
+  await page.setViewport(viewport);
   const app = new App(page);
   const query = [...settings.map((s) => 'set=' + encodeURIComponent(s)), ...(scene ? ['scene=' + scene] : [])].join('&');
   await page.goto(`${baseUrl}/${query ? '?' + query : ''}`);

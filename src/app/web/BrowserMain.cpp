@@ -18,6 +18,7 @@
 #include "platform/core/Scene.h"
 #include "platform/core/SceneManager.h"
 #include "platform/gfx/Window.h"
+#include "platform/gfx/web/PhoneKeyboard.h"
 #include "platform/tracking/ImageTarget.h"
 #include "platform/tracking/camera/TrackingTimes.h"
 
@@ -229,6 +230,7 @@ int main() {
         windowOptions.reportTracking = [&app](const std::string& target, TrackingStatus status, const TargetPose&) {
             app.platform().reportTracking(target, static_cast<int>(status));
         };
+        windowOptions.textEntry = placePhoneKeyboard;
         page->window = Window::open(windowOptions);
         page->firstScene = takeText(velmora_page_scene()) == "AR" ? "AR" : "Menu";
     } catch (const std::exception& e) {

@@ -204,6 +204,32 @@ void Window::placeCompositionWindow() const {
     SDL_SetTextInputRect(&rect);
 }
 
+void Window::followTextEntry() {
+    if (!options_.textEntry) return;
+    std::optional<TextEntry> now;
+    const InputField* field = input_.focused();
+    const auto& regions = renderer_->hitRegions();
+    const auto region = std::find_if(regions.begin(), regions.end(), [&](const HitRegion& r) {
+        return field != nullptr && r.kind == HitRegion::Kind::InputField && r.target == &field->object();
+    });
+    if (region != regions.end()) {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(context_->window(), &w, &h);
+        Vec2 low{1e9f, 1e9f}, high{-1e9f, -1e9f};
+        for (const Vec2& corner : region->corners) {
+            const Vec2 at = renderer_->toWindow(corner, w, h);
+            low = {std::min(low.x, at.x), std::min(low.y, at.y)};
+            high = {std::max(high.x, at.x), std::max(high.y, at.y)};
+        }
+        const auto fw = static_cast<float>(std::max(w, 1)), fh = static_cast<float>(std::max(h, 1));
+        now = TextEntry{low.x / fw,       low.y / fh,     (high.x - low.x) / fw, (high.y - low.y) / fh,
+                        field->multiline, field->keyboard};
+    }
+    if (now == textEntry_) return;
+    textEntry_ = now;
+    options_.textEntry(now ? &*now : nullptr);
+}
+
 bool Window::pumpEvents(Engine& engine) {
     SDL_Event event;
     while (!quit_ && SDL_PollEvent(&event)) handle(event, engine);
@@ -225,6 +251,7 @@ void Window::draw(Engine& engine) {
         renderer_->draw(engine.scenes().current(), state);
         regionsFresh_ = true;
         placeCompositionWindow();
+        followTextEntry();
     }
     const auto [w, h] = context_->drawableSize();
     renderer_->present(w, h);

@@ -25,6 +25,7 @@
 // only when something changed.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/core/Texture.h"
@@ -40,6 +41,15 @@ namespace velmora {
 
 class Engine;
 
+// The input field being typed in, for a keyboard of the host's own (a phone's, in a page):
+// its rectangle as fractions of the window from its top left, and what it takes.
+struct TextEntry {
+    float left = 0, top = 0, width = 0, height = 0;
+    bool multiline = false;
+    std::string keyboard;  // InputField::keyboard
+    bool operator==(const TextEntry&) const = default;
+};
+
 struct WindowOptions {
     ContextOptions context;
     RendererOptions renderer;
@@ -49,6 +59,8 @@ struct WindowOptions {
     std::function<void(const std::string& targetName, TrackingStatus status, const TargetPose& pose)> reportTracking;
     // The title visitors read for a printed piece; unset or empty: its target name.
     TitleOf targetTitle;
+    // Told when typing in a field begins, moves to another place, or ends (null).
+    std::function<void(const TextEntry*)> textEntry;
 };
 
 class Window {
@@ -85,6 +97,7 @@ private:
     void handleKey(const SDL_Keysym& keysym, Engine& engine, const Drawn& drawn);
     void goBack(Engine& engine);
     void placeCompositionWindow() const;
+    void followTextEntry();
     void toggleTarget(Engine& engine, std::size_t index);
 
     WindowOptions options_;
@@ -101,7 +114,8 @@ private:
     // What the frame on screen was drawn from.
     std::uint64_t drawnEvents_ = ~0ull, drawnActivity_ = ~0ull, drawnLoad_ = ~0ull;
     bool drawnCaret_ = false;
-    double changedAt_ = 0;  // engine time of the last frame drawn for a change
+    std::optional<TextEntry> textEntry_;  // as last told to WindowOptions::textEntry
+    double changedAt_ = 0;                // engine time of the last frame drawn for a change
 };
 
 struct WindowLoopOptions {

@@ -148,7 +148,8 @@ void InputField::describe(TypeBuilder<InputField>& t) {
     t.field("text", &InputField::text)
         .field("placeholder", &InputField::placeholder)
         .field("characterLimit", &InputField::characterLimit)
-        .field("multiline", &InputField::multiline);
+        .field("multiline", &InputField::multiline)
+        .field("keyboard", &InputField::keyboard);
 }
 
 }  // namespace velmora

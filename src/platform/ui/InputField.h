@@ -20,6 +20,8 @@ public:
     std::string placeholder;
     int characterLimit = 0;  // 0: no limit
     bool multiline = false;
+    // The keyboard a phone offers for it: "email" for an address, else ordinary text.
+    std::string keyboard;
     // Outlined as missing (the form found it so); editing the field clears it.
     bool missing = false;
 
