@@ -113,8 +113,8 @@ enum class RangeAsk { Whole, Part, Unsatisfiable };
 RangeAsk askedRange(const std::string& header, std::uintmax_t size, ByteRange& range) {
     constexpr std::string_view prefix = "bytes=";
     if (!header.starts_with(prefix) || header.find(',') != std::string::npos) return RangeAsk::Whole;
-    const std::string spec = header.substr(prefix.size());
-    const auto dash = spec.find('-');
+    const std::string bounds = header.substr(prefix.size());
+    const auto dash = bounds.find('-');
     if (dash == std::string::npos) return RangeAsk::Whole;
     const auto number = [](const std::string& text, std::uintmax_t& value) {
         if (text.empty() || text.size() > 19 || text.find_first_not_of("0123456789") != std::string::npos) return false;
@@ -123,15 +123,15 @@ RangeAsk askedRange(const std::string& header, std::uintmax_t size, ByteRange& r
     };
     std::uintmax_t a = 0;
     std::uintmax_t b = 0;
-    const bool hasFirst = number(spec.substr(0, dash), a);
-    const bool hasLast = number(spec.substr(dash + 1), b);
+    const bool hasFirst = number(bounds.substr(0, dash), a);
+    const bool hasLast = number(bounds.substr(dash + 1), b);
     if (!hasFirst) {  // the last b bytes
         if (!hasLast || dash != 0) return RangeAsk::Whole;
         if (b == 0 || size == 0) return RangeAsk::Unsatisfiable;
         range = {size - std::min(b, size), size - 1};
         return RangeAsk::Part;
     }
-    if (spec.size() > dash + 1 && !hasLast) return RangeAsk::Whole;
+    if (bounds.size() > dash + 1 && !hasLast) return RangeAsk::Whole;
     if (hasLast && b < a) return RangeAsk::Whole;
     if (a >= size) return RangeAsk::Unsatisfiable;
     range = {a, hasLast ? std::min(b, size - 1) : size - 1};
