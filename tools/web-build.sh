@@ -15,7 +15,7 @@ cmake --build "$build"
 # it is smaller.
 find "$build/site" -name '*.gz' -delete
 find "$build/site" -type f \( -name '*.html' -o -name '*.js' -o -name '*.wasm' -o -name '*.data' \
-    -o -name '*.json' -o -name '*.txt' \) -print0 |
+    -o -name '*.json' -o -name '*.txt' -o -name '*.svg' -o -name '*.webmanifest' \) -print0 |
     while IFS= read -r -d '' file; do
         gzip -9 -n -k "$file"
         if [ "$(stat -c %s "$file.gz")" -ge "$(stat -c %s "$file")" ]; then rm "$file.gz"; fi

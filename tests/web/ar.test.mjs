@@ -42,7 +42,11 @@ describe('the AR view in a browser', () => {
     await app.waitFor(async () => [2, 3].includes(await status()) &&
       darkness(found = await app.meanColour(...middle)) > darkness(lost) + 40,
     `the card's content drawn at its pose (last ${found}, lost ${lost})`, 30000);
-    if (process.env.VELMORA_WEB_SHOTS) await app.savePicture(path.join(process.env.VELMORA_WEB_SHOTS, 'ar-camera.png'));
+    if (process.env.VELMORA_WEB_SHOTS) {
+      // after the card's content has faded in
+      await new Promise((resolve) => setTimeout(resolve, 2000));
+      await app.savePicture(path.join(process.env.VELMORA_WEB_SHOTS, 'ar-camera.png'));
+    }
     assert.deepEqual(app.errors, []);
     // The find went to the server's statistics, which its dashboard shows.
     const finds = async () => {

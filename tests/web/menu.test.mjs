@@ -13,6 +13,24 @@ describe('the menu in a browser', () => {
     assert.deepEqual(suite.app.errors, []);
   });
 
+  test('names itself to a phone: its manifest and icons are served with their types', async () => {
+    const served = await suite.app.page.evaluate(async () => {
+      const get = async (name) => {
+        const response = await fetch(new URL(name, document.baseURI));
+        return { name, status: response.status, type: response.headers.get('Content-Type'), response };
+      };
+      const manifest = await get(document.querySelector('link[rel=manifest]').getAttribute('href'));
+      const { icons, theme_color: theme } = await manifest.response.json();
+      const files = [manifest, ...(await Promise.all(icons.map((icon) => get(icon.src))))];
+      return { theme, files: files.map(({ name, status, type }) => ({ name, status, type })) };
+    });
+    assert.equal(served.theme, '#101828');
+    for (const file of served.files) {
+      assert.equal(file.status, 200, file.name);
+      assert.match(file.type, /^(application\/manifest\+json|image\/png|image\/svg\+xml)$/, file.name);
+    }
+  });
+
   test('shows Latest News with the served articles, then an article', async () => {
     await suite.app.tap('Btn Latest News');
     await suite.app.assertLooksLike('latest-news');

@@ -72,6 +72,27 @@ add_custom_command(
   VERBATIM)
 add_custom_target(velmora_ar_content ALL DEPENDS ${site}/ar-content.data ${site}/ar-content.json)
 
+# What a phone shows for the page on its home screen and in its task list: the icon drawn
+# from one SVG at the sizes phones ask for, and the manifest that names the app.
+set(icon_files ${site}/icon.svg ${site}/velmora.webmanifest)
+foreach(size 180 192 512)
+  add_custom_command(
+    OUTPUT ${site}/icon-${size}.png
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${site}
+    COMMAND rsvg-convert -w ${size} -h ${size} ${CMAKE_CURRENT_SOURCE_DIR}/web/icon.svg -o ${site}/icon-${size}.png
+    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/web/icon.svg
+    VERBATIM)
+  list(APPEND icon_files ${site}/icon-${size}.png)
+endforeach()
+foreach(file icon.svg velmora.webmanifest)
+  add_custom_command(
+    OUTPUT ${site}/${file}
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/web/${file} ${site}/${file}
+    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/web/${file}
+    VERBATIM)
+endforeach()
+add_custom_target(velmora_web_icons ALL DEPENDS ${icon_files})
+
 # The folder a server hosts: the page as index.html, and the files fetched at run time.
 add_custom_command(TARGET velmora POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E make_directory ${site}/content

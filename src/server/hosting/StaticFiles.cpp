@@ -148,6 +148,7 @@ std::string contentTypeFor(const fs::path& file) {
         {".js", "text/javascript; charset=utf-8"},
         {".mjs", "text/javascript; charset=utf-8"},
         {".json", "application/json"},
+        {".webmanifest", "application/manifest+json"},
         {".txt", "text/plain; charset=utf-8"},
         {".xml", "application/xml"},
         {".wasm", "application/wasm"},
