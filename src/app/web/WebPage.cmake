@@ -74,7 +74,7 @@ add_custom_target(velmora_ar_content ALL DEPENDS ${site}/ar-content.data ${site}
 
 # What a phone shows for the page on its home screen and in its task list: the icon drawn
 # from one SVG at the sizes phones ask for, and the manifest that names the app.
-set(icon_files ${site}/icon.svg ${site}/velmora.webmanifest)
+set(icon_files ${site}/icon.svg ${site}/manifest.webmanifest)
 foreach(size 180 192 512)
   add_custom_command(
     OUTPUT ${site}/icon-${size}.png
@@ -84,7 +84,7 @@ foreach(size 180 192 512)
     VERBATIM)
   list(APPEND icon_files ${site}/icon-${size}.png)
 endforeach()
-foreach(file icon.svg velmora.webmanifest)
+foreach(file icon.svg manifest.webmanifest)
   add_custom_command(
     OUTPUT ${site}/${file}
     COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/web/${file} ${site}/${file}
