@@ -42,3 +42,17 @@ add_compile_definitions(VELMORA_TRACKER_THREADS=${VELMORA_TRACKER_THREADS})
 # Memory still grows: the page's scripts then look up the grown memory before each use of
 # it, which costs little beside running out of a fixed size.
 add_link_options(-pthread -sPTHREAD_POOL_SIZE=${pool} -Wno-pthreads-mem-growth)
+
+# With threads, this emscripten's libunwind keeps the landing-pad context (where a thrown
+# exception finds its catch clauses) thread-local, but clang 14 writes it at a plain
+# address: the write lands at address 0 and no typed catch ever matches, so every error the
+# app means to report ends the page. The same libunwind source, built with the context as
+# the plain global clang 14 writes, takes the place of the library's. Two threads that
+# throw at the same instant share it, as any clang 14 build with threads does.
+set(unwind_source "${EMSCRIPTEN_ROOT_PATH}/system/lib/libunwind")
+add_library(velmora_wasm_unwind STATIC "${unwind_source}/src/Unwind-wasm.c")
+target_include_directories(velmora_wasm_unwind SYSTEM PRIVATE "${unwind_source}/include" "${unwind_source}/src")
+target_compile_definitions(velmora_wasm_unwind PRIVATE _Thread_local= __USING_WASM_EXCEPTIONS__ NDEBUG
+                                                       _LIBUNWIND_DISABLE_VISIBILITY_ANNOTATIONS)
+target_compile_options(velmora_wasm_unwind PRIVATE -std=c11 -w)
+link_libraries(velmora_wasm_unwind)

@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "app/App.h"
+#include "app/AppWindow.h"
 #include "app/Check.h"
 #include "app/LiveReload.h"
 #include "app/Modules.h"
@@ -13,7 +14,6 @@
 #include "app/Runner.h"
 #include "app/Schema.h"
 #include "app/Screenshots.h"
-#include "config/AgencyContent.h"
 #include "platform/core/SceneManager.h"
 #include "platform/gfx/Window.h"
 #include "platform/tracking/camera/TargetScore.h"
@@ -36,17 +36,10 @@ int runWindowed(const AppOptions& options, bool watch, WindowLoopOptions loop) {
     Observers observers;
     observers.log = [](std::string_view line) { std::cerr << line << '\n'; };
     App app(options, App::Mode::Window, observers);
-    WindowOptions windowOptions;
-    windowOptions.renderer.dataDir = app.dataDir();
+    WindowOptions windowOptions = appWindowOptions(app);
     windowOptions.renderer.backgroundWork = true;
-    windowOptions.renderer.cameraFovY = app.settings().number("camera_tracking.fov_y_degrees");
     // About two news pictures at their drawn size: under a millisecond of software GL.
     windowOptions.renderer.uploadBytesPerFrame = 4u << 20;
-    windowOptions.cameraImage = [&app] { return app.platform().cameraPicture(); };
-    windowOptions.targetTitle = [&app](const std::string& target) { return targetTitle(app.settings(), target); };
-    windowOptions.reportTracking = [&app](const std::string& target, TrackingStatus status, const TargetPose&) {
-        app.platform().reportTracking(target, static_cast<int>(status));
-    };
     const auto window = Window::open(windowOptions);
     app.engine().scenes().load("Menu");
     if (!watch) return runWindow(app.engine(), *window, loop);

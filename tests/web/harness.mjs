@@ -85,14 +85,15 @@ export async function openApp(browser, baseUrl, { settings = [], scene, viewport
 }
 
 // A suite's server, browser and app, opened before its tests and closed after them; the
-// returned object is filled in by the time the first test runs. `server()` gives the
-// server's settings and environment when it starts (after the suite's own earlier hooks).
-export function appForSuite(options = {}, server = () => ({})) {
+// returned object is filled in by the time the first test runs. `options` are openApp's,
+// with `browserFlags` added to Chromium's; `server()` gives the server's settings and
+// environment when it starts (after the suite's own earlier hooks).
+export function appForSuite({ browserFlags = [], ...options } = {}, server = () => ({})) {
   const suite = {};
   before(async () => {
     const { settings, env } = server();
     suite.server = await serve(settings, env);
-    suite.browser = await launch();
+    suite.browser = await launch(browserFlags);
     suite.app = await openApp(suite.browser, suite.server.url, options);
   });
   after(async () => {

@@ -13,6 +13,7 @@
 #include <opencv2/core/utility.hpp>
 
 #include "app/App.h"
+#include "app/AppWindow.h"
 #include "app/Inspect.h"
 #include "app/Platform.h"
 #include "platform/core/Scene.h"
@@ -221,15 +222,8 @@ int main() {
         Observers observers;
         observers.log = [](std::string_view line) { std::cout << "log: " << line << std::endl; };
         page->app = std::make_unique<App>(options, App::Mode::Window, observers);
-        WindowOptions windowOptions;
-        windowOptions.renderer.dataDir = page->app->dataDir();
+        WindowOptions windowOptions = appWindowOptions(*page->app);
         windowOptions.renderer.fontDir = "/fonts";
-        windowOptions.renderer.cameraFovY = page->app->settings().number("camera_tracking.fov_y_degrees");
-        App& app = *page->app;
-        windowOptions.cameraImage = [&app] { return app.platform().cameraPicture(); };
-        windowOptions.reportTracking = [&app](const std::string& target, TrackingStatus status, const TargetPose&) {
-            app.platform().reportTracking(target, static_cast<int>(status));
-        };
         windowOptions.textEntry = placePhoneKeyboard;
         page->window = Window::open(windowOptions);
         page->firstScene = takeText(velmora_page_scene()) == "AR" ? "AR" : "Menu";
