@@ -53,6 +53,10 @@ EM_JS(char*, velmora_page_url, (const char* relative), {
     return p;
 });
 
+// A phone or tablet: its only pointer is a finger and it has no keys to offer.
+EM_JS(bool, velmora_page_is_touch_only, (),
+      { return window.matchMedia("(hover: none) and (pointer: coarse)").matches; });
+
 namespace {
 
 std::string takeText(char* text) {
@@ -225,6 +229,7 @@ int main() {
         WindowOptions windowOptions = appWindowOptions(*page->app);
         windowOptions.renderer.fontDir = "/fonts";
         windowOptions.textEntry = placePhoneKeyboard;
+        windowOptions.renderer.keys = !velmora_page_is_touch_only();
         page->window = Window::open(windowOptions);
         page->firstScene = takeText(velmora_page_scene()) == "AR" ? "AR" : "Menu";
     } catch (const std::exception& e) {

@@ -259,8 +259,8 @@ struct SceneRenderer::Impl {
         bool opaque = false;  // every pixel's alpha is full: drawn without blending
     };
     std::unordered_map<const Texture*, Uploaded> textures;
-    std::size_t uploadedThisFrame = 0;      // bytes of new pictures
-    bool textBandGone = false;              // a band of a long text went in this frame
+    std::size_t uploadedThisFrame = 0;  // bytes of new pictures
+    bool textBandGone = false;          // a band of a long text went in this frame
     bool picturesWaiting = false;       // in this frame, left out for now
     std::set<std::string> failedTextures;
     std::map<std::string, TexturePtr, std::less<>> prints;      // targets' reference pictures
@@ -1152,8 +1152,8 @@ struct SceneRenderer::Impl {
         drawPicture(pass, {l.drawer.width / 2 - 44, top - 22, 88, 8}, nullptr, {0.78f, 0.76f, 0.72f, 1}, std::nullopt,
                     4);
         drawText(pass, "Printed pieces", TextStyle{36, true, kInk, "left"}, kInk, l.drawerTitle, VAlign::Middle);
-        drawText(pass, "Tap one, or press 1-9", TextStyle{26, false, kMuted, "right"}, kMuted, l.drawerHint,
-                 VAlign::Middle);
+        drawText(pass, options.keys ? "Tap one, or press 1-9" : "Tap one to see it come alive",
+                 TextStyle{26, false, kMuted, "right"}, kMuted, l.drawerHint, VAlign::Middle);
         for (std::size_t i = 0; i < pieces.size() && i < l.cells.size(); ++i) {
             const TargetEntry& piece = pieces[i];
             const NoCameraLayout::Cell& c = l.cells[i];
@@ -1162,7 +1162,7 @@ struct SceneRenderer::Impl {
             const TexturePtr& thumbnail = thumbnailOf(piece.image);
             drawPicture(pass, contained(grown(c.thumb, -10), printAspect(piece.image)), thumbnail, {1, 1, 1, 1},
                         std::nullopt, 6);
-            if (i < 9) {
+            if (options.keys && i < 9) {
                 drawPicture(pass, c.badge, nullptr, piece.found ? kAmber : kNavy, std::nullopt, c.badge.width / 2);
                 drawText(pass, std::to_string(i + 1), TextStyle{24, true, kCream, "center"},
                          piece.found ? kInk : kCream, c.badge, VAlign::Middle);

@@ -60,6 +60,9 @@ struct RendererOptions {
     // text it needs: the headless runner's frames and pixels stay as they are.
     bool backgroundWork = false;
     double pictureWaitSeconds = 0.002;
+    // The visitor has keys: the "No camera found" drawer numbers its first nine pieces and
+    // offers 1-9 beside the tap. A phone's page has none to offer.
+    bool keys = true;
 };
 
 // What the input side adds to one frame's look.
