@@ -3,9 +3,11 @@
 // targets the app ships, the target rating, and the errors for a bad camera or file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -180,7 +182,7 @@ TEST_F(CameraTracking, ALoopingFilePlaysAgainFromItsStart) {
 
 // The page's way: its main thread grabs a frame only while the worker wants one and hands
 // it over in the camera's own 4:2:0 planes; the worker tracks it and hands the picture
-// back, in colour, with the changes.
+// back, in colour, with the changes, having timed each frame for the benchmarks.
 TEST_F(CameraTracking, FramesHandedToTheWorkerAreTrackedAndComeBackAsTheBackground) {
     ImageTarget lid, missing;
     lid.targetName = "Lid";
@@ -188,6 +190,13 @@ TEST_F(CameraTracking, FramesHandedToTheWorkerAreTrackedAndComeBackAsTheBackgrou
     missing.targetName = "Missing";
     missing.image = (kWork / "no-such-picture.png").string();
     TrackingWorker worker("handed frames", false);
+    std::mutex timedMutex;
+    std::vector<bool> detections;  // one for each frame timed, in order
+    worker.timeFrames([&](double ms, bool detected) {
+        EXPECT_GT(ms, 0);
+        std::lock_guard lock(timedMutex);
+        detections.push_back(detected);
+    });
     worker.setTargets(targetSpecs({&lid, &missing}, ""), {});
 
     FfmpegDecoder clip((kWork / "covered.avi").string(), "clip");
@@ -218,6 +227,12 @@ TEST_F(CameraTracking, FramesHandedToTheWorkerAreTrackedAndComeBackAsTheBackgrou
     const auto notices = worker.notices();
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_NE(notices[0].find("Missing"), std::string::npos) << notices[0];
+    // Every frame was timed before it came back: the first searched for the lid, and while
+    // the lid is followed most frames only follow it.
+    std::lock_guard lock(timedMutex);
+    ASSERT_EQ(detections.size(), static_cast<std::size_t>(kFrames));
+    EXPECT_TRUE(detections.front());
+    EXPECT_GT(std::count(detections.begin(), detections.end(), false), kFrames / 2);
 }
 
 TEST_F(CameraTracking, ReportsNothingOnFramesWithoutTargets) {

@@ -80,8 +80,9 @@ struct Page {
     std::unique_ptr<Window> window;
     double last = 0;
     long frames = 0;
-    double stepMs = 0;  // the last frame's engine step and drawing
-    Pixels shot;        // the last picture velmora_picture() read back
+    double stepMs = 0;                       // the last frame's engine step and drawing
+    Pixels shot;                             // the last picture velmora_picture() read back
+    std::unique_ptr<TrackingReplay> replay;  // the benchmark's tracker run
     std::string firstScene;
 };
 
@@ -168,21 +169,25 @@ EMSCRIPTEN_KEEPALIVE char* velmora_text(const char* name) {
     return strdup(objectProperty(*shown, "text", thePage->app->registry()).c_str());
 }
 
-// The tracker's work on `count` grey 640x480 frames end to end at `frames` with the twelve
-// first targets (the AR view's files must be in): the medians of a detection frame and of
-// a followed frame in ms, and the number of each, into `out`; returns the targets left out.
-// The tracker runs on the main thread here, so on one thread: a thread it started would
-// wait for the main thread to be free, as a page's threads start and end through it.
-EMSCRIPTEN_KEEPALIVE int velmora_time_tracking(const std::uint8_t* frames, int count, double* out) {
-    const int threads = cv::getNumThreads();
-    cv::setNumThreads(1);
-    const TrackingTimes times =
-        timeTracking(twelveTargets(thePage->app->dataDir()), frames, static_cast<std::size_t>(count), {640, 480});
-    cv::setNumThreads(threads);
+// The tracker's work on `count` grey 640x480 frames end to end at `frames` (kept until the
+// replay is over) with the twelve first targets, played through a tracking worker as the
+// camera's frames are, with as many threads (the AR view's files must be in). It runs while
+// the page goes on; velmora_replay_result says -1 until it is over, then writes the medians
+// of a detection frame and of a followed frame in ms, the number of each and the tracker's
+// threads into `out`, and returns the number of targets left out.
+EMSCRIPTEN_KEEPALIVE void velmora_replay_tracking(const std::uint8_t* frames, int count) {
+    thePage->replay = std::make_unique<TrackingReplay>(twelveTargets(thePage->app->dataDir()), frames,
+                                                       static_cast<std::size_t>(count), cv::Size{640, 480});
+}
+
+EMSCRIPTEN_KEEPALIVE int velmora_replay_result(double* out) {
+    if (!thePage->replay->finished()) return -1;
+    const TrackingTimes times = thePage->replay->times();
     out[0] = median(times.detectionMs);
     out[1] = median(times.followedMs);
     out[2] = static_cast<double>(times.detectionMs.size());
     out[3] = static_cast<double>(times.followedMs.size());
+    out[4] = cv::getNumThreads();
     return static_cast<int>(times.leftOut.size());
 }
 

@@ -1,7 +1,7 @@
 #include "platform/tracking/camera/TrackingTimes.h"
 
 #include <algorithm>
-#include <chrono>
+#include <cstring>
 #include <filesystem>
 
 namespace velmora {
@@ -18,25 +18,51 @@ std::vector<TargetSpec> twelveTargets(const std::string& dataDir) {
     return specs;
 }
 
-TrackingTimes timeTracking(const std::vector<TargetSpec>& targets, const std::uint8_t* frames, std::size_t count,
-                           cv::Size size) {
-    TrackingTimes times;
-    for (const bool timed : {false, true}) {
-        TargetTracker tracker;
-        times.leftOut = tracker.setTargets(targets);
-        std::vector<TargetObservation> changes;
-        const std::size_t frameBytes = static_cast<std::size_t>(size.area());
-        for (std::size_t i = 0; i < count; ++i) {
-            // The frames are only read; OpenCV's header wants them writable.
-            const cv::Mat frame(size, CV_8UC1, const_cast<std::uint8_t*>(frames + i * frameBytes));
-            const auto start = std::chrono::steady_clock::now();
-            tracker.process(frame, static_cast<double>(i) / 15, changes);
-            const double ms =
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-            if (timed) (tracker.lastFrameDetected() ? times.detectionMs : times.followedMs).push_back(ms);
-        }
+TrackingReplay::TrackingReplay(std::vector<TargetSpec> targets, const std::uint8_t* frames, std::size_t count,
+                               cv::Size size)
+    : targets_(std::move(targets)), frames_(frames), count_(count), size_(size) {
+    start();
+}
+
+void TrackingReplay::start() {
+    // A grey camera's frames: its luma plane, with neutral chroma.
+    auto next = [this, i = std::size_t{0}]() mutable -> std::optional<CameraFrame> {
+        if (i == count_) return std::nullopt;
+        const std::size_t luma = static_cast<std::size_t>(size_.area());
+        CameraFrame frame{size_.width, size_.height, std::vector<std::uint8_t>(luma * 3 / 2, 128), FrameLayout::I420,
+                          static_cast<double>(i) / 15};
+        std::memcpy(frame.bytes.data(), frames_ + i * luma, luma);
+        ++i;
+        return frame;
+    };
+    worker_ = std::make_unique<TrackingWorker>("the replayed frames", std::move(next), false);
+    if (timed_) {
+        worker_->timeFrames([this](double ms, bool detected) {
+            std::lock_guard lock(mutex_);
+            (detected ? times_.detectionMs : times_.followedMs).push_back(ms);
+        });
     }
-    return times;
+    worker_->setTargets(targets_, {});
+}
+
+bool TrackingReplay::finished() {
+    if (worker_ == nullptr) return true;
+    changes_.clear();
+    if (!worker_->poll(changes_).ended) return false;
+    if (timed_) {
+        std::lock_guard lock(mutex_);
+        times_.leftOut = worker_->notices();
+        worker_.reset();
+        return true;
+    }
+    timed_ = true;
+    start();
+    return false;
+}
+
+TrackingTimes TrackingReplay::times() {
+    std::lock_guard lock(mutex_);
+    return times_;
 }
 
 double median(std::vector<double> values) {

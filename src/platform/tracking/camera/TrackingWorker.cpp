@@ -1,6 +1,7 @@
 #include "platform/tracking/camera/TrackingWorker.h"
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 #include <opencv2/imgproc.hpp>
@@ -154,7 +155,12 @@ void TrackingWorker::play() {
         }
         Pixels picture = unpack(*frame, gray);
         changes.clear();
+        const auto start = std::chrono::steady_clock::now();
         tracker->process(gray, frame->seconds, changes);
+        if (timer_) {
+            timer_(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(),
+                   tracker->lastFrameDetected());
+        }
         queue(changes);
         std::lock_guard lock(mutex_);
         picture_ = std::move(picture);

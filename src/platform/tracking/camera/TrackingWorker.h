@@ -54,6 +54,12 @@ public:
     TrackingWorker(const TrackingWorker&) = delete;
     TrackingWorker& operator=(const TrackingWorker&) = delete;
 
+    // Called on the worker after each frame with the time the tracker took for it (ms, wall
+    // clock) and whether it searched the whole frame for targets (a detection frame) rather
+    // than only following the ones it had. Set before the first setTargets.
+    using FrameTimer = std::function<void(double ms, bool detected)>;
+    void timeFrames(FrameTimer timer) { timer_ = std::move(timer); }
+
     // Follows these targets from the next frame on; starts the worker on the first call.
     // The worker reads and describes their pictures, holding up no other thread, and says
     // through notices() which it left out.
@@ -85,6 +91,7 @@ private:
     std::string source_;
     FrameSource next_;  // empty: frames are offered
     bool rateTargets_;
+    FrameTimer timer_;
     std::mutex mutex_;
     std::condition_variable wake_;  // an offered frame, new targets or the stop
     struct Targets {

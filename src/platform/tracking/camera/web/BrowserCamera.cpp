@@ -152,9 +152,8 @@ BrowserCamera::BrowserCamera(BrowserCameraOptions options)
     // OpenCV's parallel loops run on the tracking worker and as many helpers as the page's
     // pool keeps for them; more would wait for threads the page does not have.
     cv::setNumThreads(VELMORA_TRACKER_THREADS);
-    // Its helpers are made now, from the main thread. Made later by the worker, each would
-    // wait for the main thread to start it, and a main thread waiting on OpenCV meanwhile
-    // (a benchmark's tracker run in the page) would never do so.
+    // Its helpers are made now, from the main thread: made later by the worker, each would
+    // wait for the main thread to be free to start it.
     cv::parallel_for_(cv::Range(0, VELMORA_TRACKER_THREADS), [](const cv::Range&) {});
 }
 
