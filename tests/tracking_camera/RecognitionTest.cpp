@@ -78,11 +78,23 @@ TEST(Recognition, FindsShippedPrintsTurnedFarFromTheCamera) {
     }
 }
 
+// `picture` with the part `share` of it (in shares of its sides) under a dull patch, as a hand.
+cv::Mat covered(const cv::Mat& picture, cv::Rect2d share) {
+    const cv::Rect r(cvRound(share.x * picture.cols), cvRound(share.y * picture.rows),
+                     cvRound(share.width * picture.cols), cvRound(share.height * picture.rows));
+    cv::Mat out = picture.clone(), hand;
+    cv::GaussianBlur(scene()(cv::Rect(0, 0, r.width, r.height)), hand, cv::Size(), 3);
+    hand.copyTo(out(r));
+    return out;
+}
+
 TEST(Recognition, AlignmentSharpensARoughPoseAndRefusesAWrongPicture) {
     cv::Mat painting;
     cv::resize(gray(kTargets + "OilPainting.jpg"), painting, cv::Size(320, 240), 0, 0, cv::INTER_AREA);
     cv::Mat other;
     cv::resize(gray(kTargets + "Card_Torvin.jpg"), other, painting.size(), 0, 0, cv::INTER_AREA);
+    const cv::Mat handOverAThird = covered(painting, {0, 0, 0.5, 0.7});
+    const cv::Mat onlyACornerShown = covered(covered(painting, {0.3, 0, 0.7, 1}), {0, 0.3, 0.3, 0.7});
     const PoseRefiner refiner(painting);
     const Quad truth = printView(painting.size(), kFrame, kFocal, 300, 35, 20, 15);
     const auto w = static_cast<float>(painting.cols), h = static_cast<float>(painting.rows);
@@ -95,12 +107,14 @@ TEST(Recognition, AlignmentSharpensARoughPoseAndRefusesAWrongPicture) {
     };
     const std::vector<Case> cases{{"exact start", painting, {0, 0}, true},
                                   {"4 px off", painting, {4, -3}, true},
-                                  {"another picture there", other, {1, 1}, false}};
+                                  {"a hand over a third of it", handOverAThird, {4, -3}, true},
+                                  {"another picture there", other, {1, 1}, false},
+                                  {"only a corner of it shown", onlyACornerShown, {1, 1}, false}};
     for (const Case& c : cases) {
         Quad start = truth;
         for (std::size_t i = 1; i < 4; ++i) start[i] += c.nudge;
         const cv::Matx33d guess(cv::getPerspectiveTransform(outline.data(), start.data()));
-        const auto refined = refiner.refine(show(c.shown, truth, scene()), guess);
+        const auto refined = refiner.refine(show(c.shown, truth, scene()), guess, 0.5);
         if (c.right) {
             ASSERT_TRUE(refined) << c.what;
             EXPECT_LT(worstCorner(project(refined->homography, outline), truth), 0.5) << c.what;

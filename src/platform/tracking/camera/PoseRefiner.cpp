@@ -35,7 +35,10 @@ bool sample(const cv::Mat& frame, cv::Point2d p, float& value) {
     return true;
 }
 
-constexpr int kBlocks = 4;  // the agreement is judged in kBlocks x kBlocks parts of the picture
+// A part is covered when it agrees less than this, or this much less than the print's best
+// quarter of parts: a hand, a glare, a sticker correlate with nothing printed.
+constexpr double kCoveredBelow = 0.3;
+constexpr double kCoveredBehindBest = 0.4;
 
 cv::Point2d apply(const cv::Matx33d& h, cv::Point2d p) {
     const cv::Vec3d q = h * cv::Vec3d(p.x, p.y, 1);
@@ -82,8 +85,8 @@ PoseRefiner::PoseRefiner(const cv::Mat& gray) {
                     const double ex = gx.at<float>(p) * l.spread, ey = gy.at<float>(p) * l.spread;
                     l.points.emplace_back(x, y);
                     l.values.push_back(level.at<uchar>(p));
-                    l.blocks.push_back(std::min(kBlocks - 1, p.y * kBlocks / level.rows) * kBlocks +
-                                       std::min(kBlocks - 1, p.x * kBlocks / level.cols));
+                    l.parts.push_back(std::min(kSide - 1, p.y * kSide / level.rows) * kSide +
+                                      std::min(kSide - 1, p.x * kSide / level.cols));
                     l.steepest.push_back(Vec8(ex * x, ey * x, ex * y, ey * y, ex, ey, -ex * x * x - ey * x * y,
                                               -ex * x * y - ey * y * y));
                 }
@@ -97,32 +100,63 @@ PoseRefiner::PoseRefiner(const cv::Mat& gray) {
     }
 }
 
-// Correlation of the picture with the frame part by part: the score is that of the part at
-// the 60th percentile, so a hand over a third of the print spoils a third of the parts, not
-// the verdict, while a wrong pose agrees nowhere.
-double PoseRefiner::blockCorrelation(const Level& level, const std::vector<float>& seen,
-                                     const std::vector<unsigned char>& valid) {
-    std::array<std::array<double, 6>, kBlocks * kBlocks> sums{};  // n, t, v, tt, vv, tv
+PoseRefiner::PartScores PoseRefiner::partCorrelations(const Level& level, const std::vector<float>& seen,
+                                                      const std::vector<unsigned char>& valid) {
+    std::array<std::array<double, 6>, kParts> sums{};  // n, t, v, tt, vv, tv
     for (std::size_t i = 0; i < level.points.size(); ++i) {
         if (!valid[i]) continue;
-        auto& s = sums[static_cast<std::size_t>(level.blocks[i])];
+        auto& s = sums[static_cast<std::size_t>(level.parts[i])];
         const double t = level.values[i], v = seen[i];
         s[0] += 1, s[1] += t, s[2] += v, s[3] += t * t, s[4] += v * v, s[5] += t * v;
     }
-    std::vector<double> scores;
-    for (const auto& s : sums) {
-        if (s[0] < 8) continue;
+    PartScores scores;
+    for (std::size_t p = 0; p < kParts; ++p) {
+        const auto& s = sums[p];
         const double vt = s[3] - s[1] * s[1] / s[0], vv = s[4] - s[2] * s[2] / s[0], tv = s[5] - s[1] * s[2] / s[0];
-        scores.push_back(vt > 0 && vv > 0 ? tv / std::sqrt(vt * vv) : 0);
+        scores[p] = s[0] < 8 ? NAN : vt > 0 && vv > 0 ? tv / std::sqrt(vt * vv) : 0;
     }
-    if (scores.empty()) return 0;
-    const auto at = scores.begin() + static_cast<std::ptrdiff_t>(scores.size() * 6 / 10);
-    std::nth_element(scores.begin(), at, scores.end());
+    return scores;
+}
+
+namespace {
+
+// The scores of the parts seen well enough to have one.
+template <std::size_t N>
+std::vector<double> scored(const std::array<double, N>& parts) {
+    std::vector<double> out;
+    for (const double p : parts) {
+        if (!std::isnan(p)) out.push_back(p);
+    }
+    return out;
+}
+
+// The value num/den of the way up `v`, which it reorders.
+double percentile(std::vector<double>& v, std::size_t num, std::size_t den) {
+    const auto at = v.begin() + static_cast<std::ptrdiff_t>(v.size() * num / den);
+    std::nth_element(v.begin(), at, v.end());
     return *at;
 }
 
+}  // namespace
+
+// The score is that of the part at the 60th percentile, so a hand over a third of the print
+// spoils a third of the parts, not the verdict, while a wrong pose agrees nowhere.
+double PoseRefiner::agreement(const PartScores& parts) {
+    std::vector<double> scores = scored(parts);
+    return scores.empty() ? 0 : percentile(scores, 6, 10);
+}
+
+std::array<bool, PoseRefiner::kParts> PoseRefiner::uncoveredParts(const PartScores& parts) {
+    std::array<bool, kParts> uncovered{};
+    std::vector<double> scores = scored(parts);
+    if (scores.empty()) return uncovered;
+    const double least = std::max(kCoveredBelow, percentile(scores, 3, 4) - kCoveredBehindBest);
+    for (std::size_t p = 0; p < kParts; ++p) uncovered[p] = parts[p] >= least;  // false for NaN
+    return uncovered;
+}
+
 bool PoseRefiner::align(const Level& level, const cv::Mat& frame, cv::Matx33d& homography, int iterations,
-                        double* correlation) const {
+                        double* correlation, bool wholePrint) const {
     const cv::Matx33d toLevel(level.scale, 0, 0, 0, level.scale, 0, 0, 0, 1);
     const cv::Matx33d normalise(1 / level.spread, 0, -level.centre.x / level.spread, 0, 1 / level.spread,
                                 -level.centre.y / level.spread, 0, 0, 1);
@@ -132,28 +166,38 @@ bool PoseRefiner::align(const Level& level, const cv::Mat& frame, cv::Matx33d& h
     std::vector<unsigned char> valid(n);
     std::vector<double> residual(n), weight(n, 1.0), scratch;
     for (int it = 0; it < iterations; ++it) {
-        // The frame at each edge pixel, and the print's brightness and contrast there, fitted
-        // over the pixels that agreed on the last step.
-        double st = 0, sv = 0, stt = 0, stv = 0, sw = 0, count = 0;
+        std::size_t inside = 0;
         for (std::size_t i = 0; i < n; ++i) {
             valid[i] = sample(frame, apply(warp, level.points[i]), seen[i]);
+            inside += valid[i];
+        }
+        if (inside < (n + 1) / 2) return false;
+        const PartScores parts = partCorrelations(level, seen, valid);
+        if (correlation != nullptr) *correlation = agreement(parts);
+        if (!wholePrint) {
+            const auto uncovered = uncoveredParts(parts);
+            for (std::size_t i = 0; i < n; ++i)
+                valid[i] = valid[i] && uncovered[static_cast<std::size_t>(level.parts[i])];
+        }
+        // The print's brightness and contrast, fitted over the pixels that agreed on the last step.
+        double st = 0, sv = 0, stt = 0, stv = 0, sw = 0;
+        for (std::size_t i = 0; i < n; ++i) {
             if (!valid[i]) continue;
             const double t = level.values[i], v = seen[i], w = weight[i];
-            st += w * t, sv += w * v, stt += w * t * t, stv += w * t * v, sw += w, ++count;
+            st += w * t, sv += w * v, stt += w * t * t, stv += w * t * v, sw += w;
         }
-        if (count < static_cast<double>(n) / 2 || sw <= 0) return false;
+        if (sw <= 0) return false;
         const double varT = stt - st * st / sw, covar = stv - st * sv / sw;
         const double gain = covar / varT, offset = (sv - gain * st) / sw;
         if (!(gain > 0.05)) return false;  // no likeness left, or a negative print
-        if (correlation != nullptr) *correlation = blockCorrelation(level, seen, valid);
         scratch.clear();
         for (std::size_t i = 0; i < n; ++i) {
             if (!valid[i]) continue;
             residual[i] = (seen[i] - offset) / gain - level.values[i];
             scratch.push_back(std::abs(residual[i]));
         }
-        // Tukey weights around a robust spread of the residuals: a hand or a glare over part
-        // of the print has no say at all.
+        // Tukey weights around a robust spread of the residuals: a glare or the edge of a hand
+        // has no say at all.
         const auto mid = scratch.begin() + static_cast<std::ptrdiff_t>(scratch.size() / 2);
         std::nth_element(scratch.begin(), mid, scratch.end());
         const double cutoff = std::max(6.0, 4.685 * 1.4826 * *mid);
@@ -186,7 +230,8 @@ bool PoseRefiner::align(const Level& level, const cv::Mat& frame, cv::Matx33d& h
     return true;
 }
 
-std::optional<Refinement> PoseRefiner::refine(const cv::Mat& frame, const cv::Matx33d& homography) const {
+std::optional<Refinement> PoseRefiner::refine(const cv::Mat& frame, const cv::Matx33d& homography,
+                                              double enough) const {
     if (levels_.empty()) return std::nullopt;
     // The finest level the frame resolves: picture pixels much finer than the frame's add
     // nothing but aliasing.
@@ -196,20 +241,32 @@ std::optional<Refinement> PoseRefiner::refine(const cv::Mat& frame, const cv::Ma
     const double framePerPixel = std::sqrt(std::abs(dx.x * dy.y - dx.y * dy.x));
     std::size_t fine = 0;
     while (fine + 1 < levels_.size() && levels_[fine + 1].scale >= 0.7 * framePerPixel) ++fine;
-    Refinement r;
-    r.homography = homography;
-    if (fine + 1 < levels_.size() && !align(levels_[fine + 1], frame, r.homography, kCoarseIterations, nullptr)) {
-        return std::nullopt;
-    }
-    if (!align(levels_[fine], frame, r.homography, kFineIterations, &r.correlation)) return std::nullopt;
+    const std::size_t coarse = std::min(fine + 1, levels_.size() - 1);
     // A step that carried the picture far from where its features put it has run away.
-    const double reach = 0.2 * levels_.front().spread;
-    for (const cv::Point2d k : {cv::Point2d(-1, -1), cv::Point2d(1, -1), cv::Point2d(1, 1), cv::Point2d(-1, 1)}) {
-        const cv::Point2d corner = c + k * levels_.front().spread;
-        if (cv::norm(apply(r.homography, corner) - apply(homography, corner)) > reach * std::max(1.0, framePerPixel))
-            return std::nullopt;
-    }
-    return r;
+    const double reach = 0.2 * levels_.front().spread * std::max(1.0, framePerPixel);
+    std::optional<Refinement> best;
+    const auto attempt = [&](const cv::Matx33d& start, std::size_t from, bool wholePrint) {
+        Refinement r;
+        r.homography = start;
+        for (std::size_t l = from + 1; l-- > fine;) {
+            if (!align(levels_[l], frame, r.homography, l == fine ? kFineIterations : kCoarseIterations, &r.correlation,
+                       wholePrint)) {
+                return;
+            }
+        }
+        for (const cv::Point2d k : {cv::Point2d(-1, -1), cv::Point2d(1, -1), cv::Point2d(1, 1), cv::Point2d(-1, 1)}) {
+            const cv::Point2d corner = c + k * levels_.front().spread;
+            if (cv::norm(apply(r.homography, corner) - apply(homography, corner)) > reach) return;
+        }
+        if (!best || r.correlation >= best->correlation) best = r;
+    };
+    attempt(homography, coarse, true);
+    const bool agrees = best && best->correlation >= enough;
+    // Even a pose that agrees is pulled aside by a hand over part of the print: the uncovered
+    // parts alone finish it. One that does not agree may have been pulled away from the start.
+    if (best) attempt(best->homography, fine, false);
+    if (!agrees) attempt(homography, coarse, false);
+    return best;
 }
 
 }  // namespace velmora

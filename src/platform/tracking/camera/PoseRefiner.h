@@ -3,9 +3,13 @@
 // features: Gauss-Newton over the grey levels of a few hundred of the picture's strongest
 // edge pixels (inverse compositional, so the Jacobian and most of the Hessian are worked out
 // once per picture). Brightness and contrast of the print are fitted on every step, and
-// pixels that disagree strongly (a hand, a glare) are left out. The agreement left at the
-// end, a correlation part by part of the picture, tells a right pose from a confident wrong
-// one.
+// pixels that disagree strongly (a glare, the edge of a hand) are left out. The agreement
+// left at the end, a correlation part by part of the picture, tells a right pose from a
+// confident wrong one. Parts of the print that agree far less than the rest are covered (a
+// hand over a third of it would otherwise pull the pose aside) and the alignment is
+// finished without them; the agreement still counts them, so a print that shows only in a
+// corner is refused.
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -26,9 +30,16 @@ public:
 
     // Aligns from `homography` (reference pixels -> frame pixels); nothing when the alignment
     // runs away, most of the picture lies outside the frame, or the picture has no edges.
-    [[nodiscard]] std::optional<Refinement> refine(const cv::Mat& frame, const cv::Matx33d& homography) const;
+    // A pose that agrees less than `enough` as a whole is also aligned afresh over its
+    // uncovered parts; the best agreement is kept.
+    [[nodiscard]] std::optional<Refinement> refine(const cv::Mat& frame, const cv::Matx33d& homography,
+                                                   double enough) const;
 
 private:
+    static constexpr int kSide = 4;  // the picture is judged in kSide x kSide parts
+    static constexpr std::size_t kParts = kSide * kSide;
+    using PartScores = std::array<double, kParts>;  // NaN: too few pixels in the frame there
+
     // One scale of the picture: its sampled pixels, in normalised coordinates.
     struct Level {
         double scale = 1;  // level pixels per reference pixel
@@ -36,13 +47,16 @@ private:
         double spread = 1;  // normalised = (level pixel - centre) / spread
         std::vector<cv::Point2d> points;
         std::vector<float> values;
-        std::vector<int> blocks;                   // which part of the picture each point lies in
+        std::vector<int> parts;                    // which part of the picture each point lies in
         std::vector<cv::Vec<double, 8>> steepest;  // gradient times warp Jacobian, per point
     };
-    static double blockCorrelation(const Level& level, const std::vector<float>& seen,
-                                   const std::vector<unsigned char>& valid);
+    static PartScores partCorrelations(const Level& level, const std::vector<float>& seen,
+                                       const std::vector<unsigned char>& valid);
+    static double agreement(const PartScores& parts);
+    static std::array<bool, kParts> uncoveredParts(const PartScores& parts);
+    // `wholePrint` false: parts that agree far less than the rest take no part in the step.
     [[nodiscard]] bool align(const Level& level, const cv::Mat& frame, cv::Matx33d& homography, int iterations,
-                             double* correlation) const;
+                             double* correlation, bool wholePrint) const;
 
     std::vector<Level> levels_;  // finest first
 };
