@@ -189,9 +189,9 @@ TEST(CurlWebLimits, BodiesPastTheirKindsCapFailAsFailedDownloads) {
     NewsServer server;
     CurlWeb web(CurlWebOptions{.maxTextBytes = 4096, .maxPictureBytes = 8192});
     const std::string atCap(4096, 'a');
-    const std::string bomb(8u << 20, 'b');  // 8 MB unpacked, some 8 KB on the wire
+    const std::string bomb(2u << 20, 'b');  // 2 MB unpacked, some 2 KB on the wire: under both caps
     server.serve("/fits.txt", atCap);
-    server.serve("/long.txt", atCap + "!", "application/octet-stream");  // a type the server sends unpacked
+    server.serve("/long.txt", atCap + "!");
     server.serve("/bomb.txt", deflated(bomb), "text/plain", "deflate");
     server.serve("/fits.jpg", jpeg(8, 8), "image/jpeg");
     server.serve("/long.jpg", jpeg(8, 8) + std::string(8192, '\0'), "image/jpeg");

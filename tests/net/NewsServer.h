@@ -39,8 +39,15 @@ public:
                 response.status = 404;
                 response.set_content("no such file", "text/plain");
             } else {
-                response.set_content(it->second.body, it->second.type.c_str());
+                // Sent as given, as the agency's server sends its files: httplib would
+                // otherwise pack every text response afresh, some milliseconds of processor
+                // time per request that no real server spends.
+                std::shared_ptr<const std::string> body = it->second.body;
                 if (!it->second.encoding.empty()) response.set_header("Content-Encoding", it->second.encoding);
+                response.set_content_provider(body->size(), it->second.type.c_str(),
+                                              [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                                  return sink.write(body->data() + offset, length);
+                                              });
             }
         });
         serving_ = std::make_unique<ServingThread>(server_);
@@ -51,15 +58,13 @@ public:
     // `encoding`: the Content-Encoding the body is already in ("deflate"), if any.
     void serve(const std::string& path, std::string body, std::string type = "text/plain", std::string encoding = {}) {
         std::lock_guard lock(mutex_);
-        bodies_[path] = {std::move(body), std::move(type), std::move(encoding)};
+        bodies_[path] = {std::make_shared<const std::string>(std::move(body)), std::move(type), std::move(encoding)};
     }
     void redirect(const std::string& path, std::string location) {
         std::lock_guard lock(mutex_);
         redirects_[path] = std::move(location);
     }
-    [[nodiscard]] std::string url(const std::string& path) const {
-        return serving_->url(path);
-    }
+    [[nodiscard]] std::string url(const std::string& path) const { return serving_->url(path); }
     [[nodiscard]] std::size_t connections() {
         std::lock_guard lock(mutex_);
         return ports_.size();
@@ -75,7 +80,8 @@ private:
     std::unique_ptr<ServingThread> serving_;  // after the server: it stops first
     std::mutex mutex_;
     struct Body {
-        std::string body, type, encoding;
+        std::shared_ptr<const std::string> body;  // shared with the responses being written
+        std::string type, encoding;
     };
     std::map<std::string, Body> bodies_;
     std::map<std::string, std::string> redirects_;
