@@ -4,6 +4,7 @@
 #include "platform/audio/NullAudioOutput.h"
 #include "platform/audio/SdlMixerOutput.h"
 #include "platform/core/Error.h"
+#include "platform/gfx/Window.h"
 #include "platform/mail/RecordingMailer.h"
 #include "platform/mail/RelayMailer.h"
 #include "platform/mail/SmtpMailer.h"
@@ -113,6 +114,8 @@ Platform::Platform(App& app, App::Mode mode, const Observers& observers) : backe
     webOptions.maxPictureBytes = limits.maxPictureBytes;
     webOptions.waitForResponses = mode == App::Mode::Headless;
     webOptions.pictureBudget = &app.pictureBudget();
+    // The window sleeps between frames when nothing is due; a response goes on at once.
+    if (mode == App::Mode::Window) webOptions.onHandBack = Window::wake;
     b.curl = std::make_unique<CurlWeb>(webOptions);
     b.web = std::make_unique<RecordingWeb>(*b.curl, observers.requestSent);
     services.provide<Web>(*b.web);

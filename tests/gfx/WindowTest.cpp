@@ -3,7 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "GfxFixture.h"
 #include "SyntheticInput.h"
@@ -322,16 +324,28 @@ TEST(WindowSmoke, DrawsTheSamePixelsInAnX11Window) {
     EXPECT_FALSE(window->pumpEvents(engine));
 }
 
+namespace {
+
+// A shown window on the demo scene, driven frame by frame as runWindow does.
+struct WindowIdle : ::testing::Test {
+    Engine engine;
+    SceneFiles files;
+    std::unique_ptr<Window> window = open();
+    Scene& scene = files.load(engine, "Demo");
+
+    static std::unique_ptr<Window> open() {
+        WindowOptions options;
+        options.renderer.dataDir = kGfxDir;
+        return Window::open(options);
+    }
+};
+
+}  // namespace
+
 // A still scene is not drawn again: the window draws for input, for what the engine did
 // (a sequence's step, a component saying it moved), for a moment after the last change,
 // and never while hidden.
-TEST(WindowIdle, DrawsOnlyWhenSomethingChanged) {
-    Engine engine;
-    SceneFiles files;
-    WindowOptions options;
-    options.renderer.dataDir = kGfxDir;
-    const auto window = Window::open(options);
-    Scene& scene = files.load(engine, "Demo");
+TEST_F(WindowIdle, DrawsOnlyWhenSomethingChanged) {
     auto frame = [&](double seconds = 1.0 / 60) {
         engine.step(seconds);
         const bool wanted = window->wantsDrawing(engine);
@@ -390,4 +404,24 @@ TEST(WindowIdle, DrawsOnlyWhenSomethingChanged) {
     SDL_HideWindow(window->context().window());
     engine.markActive();
     EXPECT_FALSE(frame());
+}
+
+// A download that finishes on the web client's thread wakes the window from its sleep
+// between frames, and is no input: the frame it wakes for is drawn only when the engine
+// did something.
+TEST_F(WindowIdle, AWakeFromAnotherThreadEndsTheSleepAndIsNoInput) {
+    for (int i = 0; i < 10; ++i) {
+        window->pumpEvents(engine);  // the window's own first events
+        engine.step(0.1);
+        if (window->wantsDrawing(engine)) window->draw(engine);
+    }
+    ASSERT_FALSE(window->wantsDrawing(engine));
+
+    std::thread([] { Window::wake(); }).join();
+    const auto start = std::chrono::steady_clock::now();
+    window->waitForEvents(1.0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
+    EXPECT_TRUE(window->pumpEvents(engine));
+    engine.step(0.1);
+    EXPECT_FALSE(window->wantsDrawing(engine));
 }

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <mutex>
 #include <set>
 
 #include <unistd.h>
@@ -294,4 +296,35 @@ TEST(CurlWebPoll, NeverWaitsForASlowServerUnlessAskedTo) {
         EXPECT_EQ(picture->picture()->name(), "failed-load");
     }  // the clients close their kept-alive connections before the server stops
     serving.reset();
+}
+
+// A host that sleeps between frames until the client says something came back (the
+// window) gets every response and every picture's pixels without polling in between.
+TEST(CurlWebPoll, WakesAHostAsleepBetweenFramesForEachHandBack) {
+    NewsServer server;
+    server.serve("/1.txt", "2\nTitle");
+    server.serve("/1.jpg", jpeg(64, 48), "image/jpeg");
+    std::mutex mutex;
+    std::condition_variable woken;
+    int wakes = 0;
+    CurlWeb web(CurlWebOptions{.onHandBack = [&] {
+        {
+            std::lock_guard lock(mutex);
+            ++wakes;
+        }
+        woken.notify_one();
+    }});
+    auto text = web.getText(server.url("/1.txt"));
+    auto picture = web.getPicture(server.url("/1.jpg"));
+    for (int seen = 0; !text->isDone() || !picture->isDone() || !picture->picture()->ready();) {
+        {
+            std::unique_lock lock(mutex);
+            ASSERT_TRUE(woken.wait_for(lock, std::chrono::seconds(10), [&] { return wakes > seen; }))
+                << "the client went quiet with work under way";
+            seen = wakes;
+        }
+        web.poll();
+    }
+    EXPECT_EQ(text->text(), "2\nTitle");
+    EXPECT_EQ(picture->picture()->width(), 64);
 }

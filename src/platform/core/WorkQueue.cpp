@@ -1,12 +1,35 @@
 #include "platform/core/WorkQueue.h"
 
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
 namespace velmora {
 
-WorkQueue::WorkQueue(Mode mode) {
+namespace {
+
+void setThisThreadsNiceness(int niceness) {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+    if (niceness != 0) setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), niceness);
+#else
+    (void)niceness;
+#endif
+}
+
+}  // namespace
+
+WorkQueue::WorkQueue(Mode mode, int niceness) {
 #if !defined(__EMSCRIPTEN__) || defined(__EMSCRIPTEN_PTHREADS__)
-    if (mode == Mode::Thread) worker_ = std::thread([this] { work(); });
+    if (mode == Mode::Thread) {
+        worker_ = std::thread([this, niceness] {
+            setThisThreadsNiceness(niceness);
+            work();
+        });
+    }
 #else
     (void)mode;
+    (void)niceness;
 #endif
 }
 

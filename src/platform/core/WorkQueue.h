@@ -19,7 +19,9 @@ namespace velmora {
 class WorkQueue {
 public:
     enum class Mode { Inline, Thread };
-    explicit WorkQueue(Mode mode);
+    // `niceness`: the thread's nice value where the system gives each thread its own
+    // (Linux): above 0 for work that may wait while the frame loop goes first.
+    explicit WorkQueue(Mode mode, int niceness = 0);
     // Jobs not yet begun are dropped (their futures report a broken promise); the one
     // running finishes first.
     ~WorkQueue();

@@ -61,6 +61,7 @@ void Window::toggleTarget(Engine& engine, std::size_t index) {
 }
 
 void Window::handle(const SDL_Event& event, Engine& engine) {
+    if (event.type == SDL_USEREVENT) return;  // wake(): nothing to show for it
     ++events_;
     if (engine.scenes().loadCount() != knownLoad_) {
         knownLoad_ = engine.scenes().loadCount();
@@ -290,6 +291,12 @@ bool Window::wantsDrawing(Engine& engine) const {
 void Window::waitForEvents(double seconds) const {
     const int ms = static_cast<int>(std::clamp(seconds * 1000.0, 0.0, 1000.0));
     if (ms > 0) SDL_WaitEventTimeout(nullptr, ms);
+}
+
+void Window::wake() {
+    SDL_Event event{};
+    event.type = SDL_USEREVENT;
+    SDL_PushEvent(&event);  // before the window opens SDL's queue takes nothing: no wait to end
 }
 
 namespace {

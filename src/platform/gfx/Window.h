@@ -82,8 +82,12 @@ public:
     // left out a picture still being made. Never while the window is minimised or hidden.
     [[nodiscard]] bool wantsDrawing(Engine& engine) const;
     [[nodiscard]] double secondsUntilCaretBlinks(const Engine& engine) const;
-    // Sleeps until an event comes or `seconds` have passed.
+    // Sleeps until an event comes, wake() is called or `seconds` have passed.
     void waitForEvents(double seconds) const;
+    // Safe from any thread: ends the wait for events at once, so that work finished on a
+    // thread of its own (a download) goes on in the next frame rather than a frame's
+    // sleep later. Counts as no input.
+    static void wake();
     [[nodiscard]] Pixels readPixels() const { return renderer_->readPixels(); }
 
     [[nodiscard]] SceneRenderer& renderer() { return *renderer_; }

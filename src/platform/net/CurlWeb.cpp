@@ -1,8 +1,5 @@
 #include "platform/net/CurlWeb.h"
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <string_view>
@@ -29,8 +26,8 @@ struct CurlWeb::Transfer {
 
 namespace {
 
-// The decoding thread's nice value (Linux gives each thread its own): where a phone puts
-// its background threads.
+// The decoder's nice value: below the frame loop, as a phone runs its background work, so
+// that on a busy processor the frames go first and a picture shows a little later.
 constexpr int kDecodingNiceness = 10;
 
 std::string sizeText(std::size_t bytes) {
@@ -84,12 +81,12 @@ std::size_t header(char* data, std::size_t size, std::size_t count, void* transf
 
 }  // namespace
 
-CurlWeb::CurlWeb(CurlWebOptions options) : options_(std::move(options)) {
+CurlWeb::CurlWeb(CurlWebOptions options)
+    : options_(std::move(options)), decoder_(WorkQueue::Mode::Thread, kDecodingNiceness) {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     multi_ = curl_multi_init();
     if (multi_ == nullptr) throw Error("the web client could not start");
     network_ = std::thread([this] { transferLoop(); });
-    decoder_ = std::thread([this] { decodeLoop(); });
 }
 
 CurlWeb::~CurlWeb() {
@@ -98,9 +95,7 @@ CurlWeb::~CurlWeb() {
         stopping_ = true;
     }
     curl_multi_wakeup(multi_);
-    jobWaiting_.notify_one();
     network_.join();
-    decoder_.join();
     for (const auto& transfer : outgoing_) curl_easy_cleanup(transfer->easy);
     curl_multi_cleanup(multi_);
     curl_global_cleanup();
@@ -222,11 +217,26 @@ void CurlWeb::finishPictureBytes(Transfer& t) {
     t.request->setOutcome(true);
     t.request->finish();
     ++decoding_;
+    decoder_.run([this, job = Job{texture, t.request, std::move(t.body), t.drawn, std::move(share),
+                                  std::nullopt}]() mutable { decode(std::move(job)); });
+}
+
+// On the decoder's thread.
+void CurlWeb::decode(Job job) {
+    if (!job.texture.expired()) job.pixels = tryDecodePicture(job.bytes, job.drawn);
+    // Freed here: a megabyte freed on the main thread can make it hand a heap's free pages
+    // back to the system, a millisecond inside a frame.
+    std::string().swap(job.bytes);
     {
         std::lock_guard lock(mutex_);
-        jobs_.push_back({texture, t.request, std::move(t.body), t.drawn, std::move(share), std::nullopt});
+        decoded_.push_back(std::move(job));
     }
-    jobWaiting_.notify_one();
+    handedBack();
+}
+
+void CurlWeb::handedBack() {
+    handedBack_.notify_one();
+    if (options_.onHandBack) options_.onHandBack();
 }
 
 void CurlWeb::transferLoop() {
@@ -236,7 +246,7 @@ void CurlWeb::transferLoop() {
             std::lock_guard lock(mutex_);
             finished_.push_back(std::move(transfer));
         }
-        handedBack_.notify_one();
+        handedBack();
     };
     for (;;) {
         std::deque<std::unique_ptr<Transfer>> starting;
@@ -276,27 +286,6 @@ void CurlWeb::transferLoop() {
     for (auto& [easy, transfer] : running) {
         curl_multi_remove_handle(multi_, easy);
         curl_easy_cleanup(easy);
-    }
-}
-
-void CurlWeb::decodeLoop() {
-    // Below the frame loop, as a phone runs its background work: on a busy processor the
-    // frames go first and a picture shows a little later.
-    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kDecodingNiceness);
-    std::unique_lock lock(mutex_);
-    for (;;) {
-        jobWaiting_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-        if (stopping_) return;
-        Job job = std::move(jobs_.front());
-        jobs_.pop_front();
-        lock.unlock();
-        if (!job.texture.expired()) job.pixels = tryDecodePicture(job.bytes, job.drawn);
-        // Freed here: a megabyte freed on the main thread can make it hand a heap's free
-        // pages back to the system, a millisecond inside a frame.
-        std::string().swap(job.bytes);
-        lock.lock();
-        decoded_.push_back(std::move(job));
-        handedBack_.notify_one();
     }
 }
 

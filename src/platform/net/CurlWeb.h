@@ -8,6 +8,7 @@
 // decode: its texture gets the pixels from a decoding thread in a later poll().
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -17,6 +18,7 @@
 
 #include <curl/curl.h>
 
+#include "platform/core/WorkQueue.h"
 #include "platform/net/Web.h"
 
 namespace velmora {
@@ -35,6 +37,10 @@ struct CurlWebOptions {
     // its pixels (the headless runner, whose frames follow a fixed clock rather than the
     // wall clock).
     bool waitForResponses = false;
+    // Called on the network or decoding thread each time a transfer or a picture is handed
+    // back, so that a host asleep between frames (the window waiting for events) wakes for
+    // it at once instead of at its next frame.
+    std::function<void()> onHandBack = nullptr;
 };
 
 class CurlWeb final : public Web {
@@ -59,8 +65,8 @@ public:
     struct Transfer;  // one request, from its start until it is handed back
 
 private:
-    // A picture on its way through the decoding thread. Main-thread objects are held
-    // weakly: a picture nobody holds any more is not delivered.
+    // A picture on its way through the decoder. Main-thread objects are held weakly: a
+    // picture nobody holds any more is neither decoded nor delivered.
     struct Job {
         std::weak_ptr<Texture> texture;
         std::weak_ptr<WebRequest> request;
@@ -75,7 +81,8 @@ private:
     void finishTransfer(Transfer& transfer);
     void finishPictureBytes(Transfer& transfer);
     void transferLoop();
-    void decodeLoop();
+    void decode(Job job);
+    void handedBack();
 
     CurlWebOptions options_;
     CURLM* multi_ = nullptr;    // the network thread's, but for curl_multi_wakeup
@@ -84,15 +91,13 @@ private:
 
     // The trays between the threads.
     std::mutex mutex_;
-    std::condition_variable jobWaiting_;              // for the decoding thread
     std::condition_variable handedBack_;              // for the main thread: a transfer or a picture
     std::deque<std::unique_ptr<Transfer>> outgoing_;  // to start
     std::deque<std::unique_ptr<Transfer>> finished_;
-    std::deque<Job> jobs_;
     std::deque<Job> decoded_;
     bool stopping_ = false;
     std::thread network_;
-    std::thread decoder_;
+    WorkQueue decoder_;  // last: it stops before the trays it hands back to go
 };
 
 }  // namespace velmora
