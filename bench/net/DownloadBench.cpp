@@ -1,7 +1,11 @@
 // The news downloads of the real Menu scene against a loopback server that adds 1 ms to
 // every response, with the frame loop running free (no frame pacing):
 //   MenuDownloads: from the menu's load until all twelve downloads are in, as a ratio to
-//     the floor of each kind (six frames plus six round trips of that kind's files).
+//     the floor of each kind: six frames plus the round trips of that kind's six files,
+//     fetched one after another by the same client on its open connection right after
+//     the run.
+//     The loop sleeps as the window's does when no frame is due, until the web client
+//     hands something back; the medians over the iterations are reported.
 //   FrameStepWhileDecoding: the longest main-thread frame step while six 1600x1200 JPEG
 //     pictures download and decode, until the last has its pixels; beside it the longest
 //     step's processor time on the main thread (what is left once the scheduler's share of
@@ -11,8 +15,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <ctime>
 #include <fstream>
+#include <mutex>
 
 #include "app/Modules.h"
 #include "net/NewsServer.h"
@@ -58,21 +64,57 @@ Settings settingsWith(const std::string& textUrl) {
                                {"news.text_url=" + textUrl}, VELMORA_SOURCE_DIR);
 }
 
+// The window's wait for events, for a frame loop without a window: raised from any thread,
+// it ends the loop's sleep.
+class Wakeup {
+public:
+    void raise() {
+        {
+            std::lock_guard lock(mutex_);
+            raised_ = true;
+        }
+        woken_.notify_one();
+    }
+    void sleep(double seconds) {
+        std::unique_lock lock(mutex_);
+        woken_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return raised_; });
+        raised_ = false;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable woken_;
+    bool raised_ = false;
+};
+
 // The Menu scene with the real web client and fixed stand-ins for the rest.
 struct MenuRun {
-    explicit MenuRun(const std::string& textUrl) : settings(settingsWith(textUrl)) {
+    explicit MenuRun(const std::string& textUrl)
+        : settings(settingsWith(textUrl)), web(CurlWebOptions{.onHandBack = [this] { wakeup.raise(); }}) {
         registerAllComponents(registry);
         engine.services().provide<Settings>(settings);
         engine.services().provide<Web>(web);
         engine.services().provide<Network>(network);
         engine.services().provide<UrlOpener>(opener);
         engine.addFrameService(Engine::Phase::Async, [this] { web.poll(); });
+        engine.addWorkUnderWay([this] { return web.decoding() > 0; });
         engine.scenes().setBuilder([this](Engine& e, const std::string& name) {
             return loadScene(e, SceneSources{registry, assets, &settings}, "scenes/" + name + ".json");
         });
     }
     DownloadArticles& news() { return *engine.scenes().current().find("Managers")->get<DownloadArticles>(); }
+    // One frame of the window's loop without its drawing: `look` runs right after the step;
+    // after a frame that changed nothing, the loop sleeps until the next one is due (at
+    // most a second) or the web client wakes it.
+    template <class F>
+    void frame(F&& look) {
+        const std::uint64_t activity = engine.activity();
+        engine.step(kFrame);
+        look();
+        if (engine.activity() == activity) wakeup.sleep(std::min(engine.secondsUntilDue(), 1.0));
+    }
 
+    Wakeup wakeup;
     ComponentRegistry registry;
     Settings settings;
     Assets assets{VELMORA_SOURCE_DIR, decodeImageFile};
@@ -82,18 +124,25 @@ struct MenuRun {
     Engine engine;
 };
 
-// The median time of a GET of `url` on a warm connection, bytes only.
-double roundTrip(const std::string& url) {
-    CurlWeb web;
-    std::vector<double> times;
-    for (int i = 0; i < 21; ++i) {
-        const auto start = Clock::now();
-        auto request = web.getText(url);
-        while (!request->isDone()) web.poll();
-        times.push_back(seconds(Clock::now() - start));
-    }
-    std::nth_element(times.begin(), times.begin() + 10, times.end());
-    return times[10];
+// A GET of `url` by itself, bytes only, woken as the run's frame loop is.
+double roundTrip(MenuRun& run, const std::string& url) {
+    const auto start = Clock::now();
+    auto request = run.web.getText(url);
+    for (run.web.poll(); !request->isDone(); run.web.poll()) run.wakeup.sleep(1);
+    return seconds(Clock::now() - start);
+}
+
+// The floor's round trips: one kind's six files (".txt" or ".jpg") fetched one after
+// another with nothing else under way.
+double roundTrips(MenuRun& run, const NewsServer& server, const std::string& extension) {
+    double sum = 0;
+    for (int n = 1; n <= 6; ++n) sum += roundTrip(run, server.url("/news/" + std::to_string(n) + extension));
+    return sum;
+}
+
+double median(std::vector<double> values) {
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
 }
 
 // The median time of decoding one picture.
@@ -119,10 +168,8 @@ void MenuDownloads(benchmark::State& state) {
         }
     }
     MenuRun run(server.url("/news/"));
-    double textRatio = 0, pictureRatio = 0, frameSeconds = 0;
-    const double textTrip = roundTrip(server.url("/news/1.txt"));
-    const double pictureTrip = roundTrip(server.url("/news/1.jpg"));
     const double decode = decodeTime(readFile(VELMORA_SOURCE_DIR "/content/news/1.jpg"));
+    std::vector<double> textRatios, pictureRatios, textTrips, pictureTrips, frameTimes;
     for (auto _ : state) {
         const auto loadStart = Clock::now();
         run.engine.scenes().load("Menu");
@@ -132,28 +179,33 @@ void MenuDownloads(benchmark::State& state) {
         Clock::time_point textsIn{}, picturesIn{};
         int frames = 0;
         while (textsIn == Clock::time_point{} || picturesIn == Clock::time_point{}) {
-            run.engine.step(kFrame);
-            ++frames;
-            if (textsIn == Clock::time_point{} && run.news().ArticleText.size() == 6) textsIn = Clock::now();
-            if (picturesIn == Clock::time_point{} && run.news().ArticleImage.size() == 6) picturesIn = Clock::now();
+            run.frame([&] {
+                ++frames;
+                if (textsIn == Clock::time_point{} && run.news().ArticleText.size() == 6) textsIn = Clock::now();
+                if (picturesIn == Clock::time_point{} && run.news().ArticleImage.size() == 6) picturesIn = Clock::now();
+            });
         }
         state.SetIterationTime(seconds(std::max(textsIn, picturesIn) - start));
+        state.counters["frames"] = frames;
+        // The pictures' pixels are no part of the downloads, but they take the processor
+        // from what is measured next.
+        while (run.web.decoding() > 0) run.frame([] {});
         // One frame of the loaded menu with nothing in flight.
         const auto idle = Clock::now();
         for (int i = 0; i < 100; ++i) run.engine.step(kFrame);
-        frameSeconds = seconds(Clock::now() - idle) / 100;
-        // Means over the iterations.
-        const double share = 1.0 / static_cast<double>(state.max_iterations);
-        textRatio += share * seconds(textsIn - start) / (6 * frameSeconds + 6 * textTrip);
-        pictureRatio += share * seconds(picturesIn - start) / (6 * frameSeconds + 6 * pictureTrip);
-        state.counters["frames"] = frames;
+        const double frame = seconds(Clock::now() - idle) / 100;
+        frameTimes.push_back(frame);
+        textTrips.push_back(roundTrips(run, server, ".txt"));
+        pictureTrips.push_back(roundTrips(run, server, ".jpg"));
+        textRatios.push_back(seconds(textsIn - start) / (6 * frame + textTrips.back()));
+        pictureRatios.push_back(seconds(picturesIn - start) / (6 * frame + pictureTrips.back()));
     }
-    state.counters["text_ratio"] = textRatio;
-    state.counters["picture_ratio"] = pictureRatio;
+    state.counters["text_ratio"] = median(textRatios);
+    state.counters["picture_ratio"] = median(pictureRatios);
     state.counters["decode_ms"] = decode * 1e3;
-    state.counters["text_trip_ms"] = textTrip * 1e3;
-    state.counters["picture_trip_ms"] = pictureTrip * 1e3;
-    state.counters["frame_us"] = frameSeconds * 1e6;
+    state.counters["text_trip_ms"] = median(textTrips) / 6 * 1e3;  // a mean of the six
+    state.counters["picture_trip_ms"] = median(pictureTrips) / 6 * 1e3;
+    state.counters["frame_us"] = median(frameTimes) * 1e6;
 }
 BENCHMARK(MenuDownloads)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
