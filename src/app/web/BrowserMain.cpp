@@ -174,7 +174,9 @@ EMSCRIPTEN_KEEPALIVE char* velmora_text(const char* name) {
 // camera's frames are, with as many threads (the AR view's files must be in). It runs while
 // the page goes on; velmora_replay_result says -1 until it is over, then writes the medians
 // of a detection frame and of a followed frame in ms, the number of each and the tracker's
-// threads into `out`, and returns the number of targets left out.
+// threads into `out`, and returns the number of targets left out. Its worker is a thread
+// beyond the page's pool (the camera's own worker keeps its place), which the browser
+// starts while the main thread is free.
 EMSCRIPTEN_KEEPALIVE void velmora_replay_tracking(const std::uint8_t* frames, int count) {
     thePage->replay = std::make_unique<TrackingReplay>(twelveTargets(thePage->app->dataDir()), frames,
                                                        static_cast<std::size_t>(count), cv::Size{640, 480});
