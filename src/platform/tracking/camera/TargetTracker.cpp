@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <future>
 
 #include <opencv2/calib3d.hpp>
 #include <opencv2/imgproc.hpp>
@@ -156,8 +155,14 @@ void TargetTracker::process(const cv::Mat& gray, double seconds, std::vector<Tar
         // Flow and describing the frame do not depend on each other: with cores to spare,
         // flow runs beside it.
         if (cv::getNumThreads() > 1) {
-            auto flow = std::async(std::launch::async, followAll);
-            recognizer_.describe(gray, features_);
+            if (!flowThread_) flowThread_ = std::make_unique<WorkQueue>(WorkQueue::Mode::Thread);
+            auto flow = flowThread_->run(followAll);
+            try {
+                recognizer_.describe(gray, features_);
+            } catch (...) {
+                flow.wait();  // the flow reads this frame: it must be over first
+                throw;
+            }
             flow.get();
         } else {
             followAll();

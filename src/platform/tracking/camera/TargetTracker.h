@@ -16,12 +16,14 @@
 //   NoPose (0)           otherwise; also after Limited persists `limitedChecks` re-detections.
 // Only changes are reported: a status change, or a new pose while the status has one.
 // Poses are smoothed per corner with a One-Euro filter, reset at each fresh detection.
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <opencv2/core.hpp>
 
+#include "platform/core/WorkQueue.h"
 #include "platform/tracking/Tracker.h"
 #include "platform/tracking/camera/OneEuroFilter.h"
 #include "platform/tracking/camera/TargetRecognizer.h"
@@ -109,6 +111,10 @@ private:
     long sinceDetection_ = 0;
     double seconds_ = 0;
     bool lastFrameDetected_ = false;
+    // The optical flow's thread beside a detection, made by the first frame with cores to
+    // spare and kept: in a page, a thread started off the main thread is a round trip
+    // through the main thread, which holds it up while it draws.
+    std::unique_ptr<WorkQueue> flowThread_;
 };
 
 }  // namespace velmora
