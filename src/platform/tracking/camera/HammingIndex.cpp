@@ -49,25 +49,42 @@ __attribute__((target_clones("popcnt", "default")))
 #endif
 HammingIndex::Nearest
 HammingIndex::search(const Row& query) const {
-    Nearest n;
+    // The buckets' bounds are gathered and their rows asked for before any is compared:
+    // the tables outgrow the processor's caches, and fetches issued together overlap where
+    // one compared bucket after another would wait on memory each time.
+    struct Bucket {
+        const Table* table;
+        int first, end;
+    };
+    std::array<Bucket, kTables*(kMaxKeyBits + 1)> buckets;
+    std::size_t count = 0;
     for (const Table& t : tables_) {
         const unsigned key = t.key(query);
         for (std::size_t b = 0; b <= t.bits.size(); ++b) {
             const unsigned probe = b == t.bits.size() ? key : key ^ (1U << b);
-            for (int e = t.start[probe]; e < t.start[probe + 1]; ++e) {
-                const auto at = static_cast<std::size_t>(e);
-                const int d = distance(query, t.data[at]);
-                // A row met again in another table is its own look-alike, never a second best.
-                if (d >= n.second) continue;
-                const int i = t.rows[at];
-                const bool same = n.index >= 0 && samePoint(i, n.index);
-                if (d < n.best) {
-                    if (!same) n.second = n.best;
-                    n.best = d;
-                    n.index = i;
-                } else if (!same) {
-                    n.second = d;
-                }
+            buckets[count++] = {&t, t.start[probe], t.start[probe + 1]};
+        }
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+        if (buckets[k].first < buckets[k].end)
+            __builtin_prefetch(&buckets[k].table->data[static_cast<std::size_t>(buckets[k].first)]);
+    }
+    Nearest n;
+    for (std::size_t k = 0; k < count; ++k) {
+        const Table& t = *buckets[k].table;
+        for (int e = buckets[k].first; e < buckets[k].end; ++e) {
+            const auto at = static_cast<std::size_t>(e);
+            const int d = distance(query, t.data[at]);
+            // A row met again in another table is its own look-alike, never a second best.
+            if (d >= n.second) continue;
+            const int i = t.rows[at];
+            const bool same = n.index >= 0 && samePoint(i, n.index);
+            if (d < n.best) {
+                if (!same) n.second = n.best;
+                n.best = d;
+                n.index = i;
+            } else if (!same) {
+                n.second = d;
             }
         }
     }
@@ -76,8 +93,8 @@ HammingIndex::search(const Row& query) const {
 
 bool HammingIndex::samePoint(int a, int b) const {
     const auto i = static_cast<std::size_t>(a), j = static_cast<std::size_t>(b);
-    if (target_[i] != target_[j]) return false;
-    const cv::Point2f d = point_[i] - point_[j];
+    if (origin_[i].target != origin_[j].target) return false;
+    const cv::Point2f d = origin_[i].point - origin_[j].point;
     return d.x * d.x + d.y * d.y < kSamePoint * kSamePoint;
 }
 
@@ -92,9 +109,7 @@ void HammingIndex::add(const cv::Mat& descriptors, int target, const std::vector
     CV_Assert(static_cast<std::size_t>(descriptors.rows) == points.size());
     for (int r = 0; r < descriptors.rows; ++r) {
         rows_.push_back(rowOf(descriptors, r));
-        target_.push_back(target);
-        feature_.push_back(r);
-        point_.push_back(points[static_cast<std::size_t>(r)]);
+        origin_.push_back({target, r, points[static_cast<std::size_t>(r)]});
     }
 }
 
@@ -181,7 +196,7 @@ void HammingIndex::match(const cv::Mat& queries, float ratio, int maxDistance, s
             continue;
         }
         const auto i = static_cast<std::size_t>(n.index);
-        out.push_back({q, target_[i], feature_[i], n.best});
+        out.push_back({q, origin_[i].target, origin_[i].feature, n.best});
     }
 }
 

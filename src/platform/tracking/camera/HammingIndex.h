@@ -55,9 +55,13 @@ private:
     [[nodiscard]] bool samePoint(int a, int b) const;
 
     std::vector<Row> rows_;
-    std::vector<int> target_;
-    std::vector<int> feature_;
-    std::vector<cv::Point2f> point_;
+    // Where each row came from, together: the search compares two rows' origins often.
+    struct Origin {
+        int target;
+        int feature;
+        cv::Point2f point;
+    };
+    std::vector<Origin> origin_;
     std::vector<Table> tables_;
 };
 

@@ -92,33 +92,55 @@ bool inside(const std::vector<cv::Point2f>& polygon, cv::Point2f p) {
     return cv::pointPolygonTest(polygon, p, false) >= 0;
 }
 
-// Orientation of a corner by the intensity centroid of the disc around it, in degrees;
-// `padded` is the level with kPatchRadius pixels of mirrored border.
-float centroidAngle(const cv::Mat& padded, cv::Point p) {
-    long m01 = 0, m10 = 0;
-    for (int dy = -kPatchRadius; dy <= kPatchRadius; ++dy) {
-        const int span = static_cast<int>(std::sqrt(static_cast<double>(kPatchRadius * kPatchRadius - dy * dy)));
-        const uchar* row = padded.ptr<uchar>(p.y + dy + kPatchRadius) + kPatchRadius;
-        for (int dx = -span; dx <= span; ++dx) {
-            const int v = row[p.x + dx];
-            m10 += static_cast<long>(dx) * v;
-            m01 += static_cast<long>(dy) * v;
+// Half-widths of the rows of the disc a corner's orientation is measured over.
+const std::array<int, kPatchRadius + 1>& discSpans() {
+    static const std::array<int, kPatchRadius + 1> spans = [] {
+        std::array<int, kPatchRadius + 1> s{};
+        for (int dy = 0; dy <= kPatchRadius; ++dy) {
+            s[static_cast<std::size_t>(dy)] =
+                static_cast<int>(std::sqrt(static_cast<double>(kPatchRadius * kPatchRadius - dy * dy)));
         }
+        return s;
+    }();
+    return spans;
+}
+
+// Orientation of a corner by the intensity centroid of the disc around it, in degrees;
+// `image` has kPatchRadius pixels of picture or border around `p`. The rows above and below
+// the centre are summed in pairs: their x moments add and their y moments subtract.
+float centroidAngle(const cv::Mat& image, cv::Point p) {
+    const auto& spans = discSpans();
+    const std::size_t step = image.step1();
+    const uchar* centre = image.ptr<uchar>(p.y) + p.x;
+    int m01 = 0, m10 = 0;
+    for (int dx = -kPatchRadius; dx <= kPatchRadius; ++dx) m10 += dx * centre[dx];
+    for (int dy = 1; dy <= kPatchRadius; ++dy) {
+        const int span = spans[static_cast<std::size_t>(dy)];
+        const uchar* below = centre + static_cast<std::size_t>(dy) * step;
+        const uchar* above = centre - static_cast<std::size_t>(dy) * step;
+        int difference = 0;
+        for (int dx = -span; dx <= span; ++dx) {
+            difference += below[dx] - above[dx];
+            m10 += dx * (below[dx] + above[dx]);
+        }
+        m01 += dy * difference;
     }
     return cv::fastAtan2(static_cast<float>(m01), static_cast<float>(m10));
 }
 
-// Corners at every scale, the strongest few of each cell of a grid per scale, `margin`
-// pixels or more from the border. A busy area (lettering, a checkerboard) would otherwise
-// take every slot a plain detector has and leave none elsewhere. Each coarser scale gets
-// `decay` times the corners of the one before it.
-// The corners of one pyramid level `l`, dealt out cell by cell, strongest first, so that a
-// faint but textured part of the frame gets its share next to a high-contrast one.
+// The corners of one pyramid level `l`, in its own pixels, dealt out cell by cell, strongest
+// first, so that a faint but textured part of the frame gets its share next to a
+// high-contrast one.
 void levelCorners(const cv::Mat& level, int l, int wanted, int margin, std::vector<cv::KeyPoint>& out) {
-    const double scale = std::pow(kScale, l);
-    cv::Mat padded;
+    // Corners closer to the border than the disc's radius see a mirrored border.
+    cv::Mat padded = level;
+    cv::Point shift(0, 0);
+    if (margin < kPatchRadius) {
+        cv::copyMakeBorder(level, padded, kPatchRadius, kPatchRadius, kPatchRadius, kPatchRadius,
+                           cv::BORDER_REFLECT_101);
+        shift = cv::Point(kPatchRadius, kPatchRadius);
+    }
     std::vector<cv::KeyPoint> corners;
-    cv::copyMakeBorder(level, padded, kPatchRadius, kPatchRadius, kPatchRadius, kPatchRadius, cv::BORDER_REFLECT_101);
     cv::FAST(level, corners, kFastThreshold, true);
     std::array<std::vector<const cv::KeyPoint*>, kGridColumns * kGridRows> cells;
     for (const cv::KeyPoint& k : corners) {
@@ -143,8 +165,8 @@ void levelCorners(const cv::Mat& level, int l, int wanted, int margin, std::vect
         for (const auto& cell : cells) {
             if (rank >= cell.size() || taken >= levelWanted) continue;
             const cv::KeyPoint& k = *cell[rank];
-            out.emplace_back(k.pt * static_cast<float>(scale), static_cast<float>(kPatchSize * scale),
-                             centroidAngle(padded, cv::Point(cvRound(k.pt.x), cvRound(k.pt.y))), k.response, l);
+            out.emplace_back(k.pt, static_cast<float>(kPatchSize),
+                             centroidAngle(padded, cv::Point(cvRound(k.pt.x), cvRound(k.pt.y)) + shift), k.response, l);
             ++taken;
             any = true;
         }
@@ -152,26 +174,60 @@ void levelCorners(const cv::Mat& level, int l, int wanted, int margin, std::vect
     }
 }
 
-void spreadCorners(const cv::Mat& gray, int wanted, int margin, double decay, std::vector<cv::KeyPoint>& out) {
+// How many corners a picture gets and where.
+struct CornerBudget {
+    int wanted = 0;
+    int margin = 0;      // pixels from the border, at every scale
+    double decay = 1.0;  // each coarser scale gets this times the corners of the one before it
+};
+
+// Corners at every scale, the strongest few of each cell of a grid per scale: a busy area
+// (lettering, a checkerboard) would otherwise take every slot a plain detector has and
+// leave none elsewhere. Only corners where `keep` is set count, when it is given. Each is
+// described on the pyramid level it was found in, so ORB builds no second pyramid; its
+// description and position are then those of the picture's own pixels.
+void describeCorners(const cv::Mat& gray, const CornerBudget& budget, const cv::Mat& keep, cv::Feature2D& orb,
+                     std::vector<cv::KeyPoint>& keypoints, cv::Mat& descriptors) {
     std::vector<cv::Mat> levels{gray};
     for (int l = 1; l < kLevels; ++l) {
         const double scale = std::pow(kScale, l);
         const cv::Size size(cvRound(gray.cols / scale), cvRound(gray.rows / scale));
-        if (size.width <= 2 * margin + kPatchSize || size.height <= 2 * margin + kPatchSize) break;
+        if (size.width <= 2 * budget.margin + kPatchSize || size.height <= 2 * budget.margin + kPatchSize) break;
         levels.emplace_back();
         cv::resize(levels[levels.size() - 2], levels.back(), size, 0, 0, cv::INTER_LINEAR_EXACT);
     }
-    const double first =
-        decay < 1 ? wanted * (1 - decay) / (1 - std::pow(decay, kLevels)) : wanted / static_cast<double>(kLevels);
+    const double decay = budget.decay;
+    const double first = decay < 1 ? budget.wanted * (1 - decay) / (1 - std::pow(decay, kLevels))
+                                   : budget.wanted / static_cast<double>(kLevels);
     std::vector<std::vector<cv::KeyPoint>> found(levels.size());
+    std::vector<cv::Mat> described(levels.size());
     cv::parallel_for_(cv::Range(0, static_cast<int>(levels.size())), [&](const cv::Range& range) {
         for (int l = range.start; l < range.end; ++l) {
-            levelCorners(levels[static_cast<std::size_t>(l)], l, cvRound(first * std::pow(decay, l)), margin,
-                         found[static_cast<std::size_t>(l)]);
+            const auto at = static_cast<std::size_t>(l);
+            std::vector<cv::KeyPoint>& level = found[at];
+            levelCorners(levels[at], l, cvRound(first * std::pow(decay, l)), budget.margin, level);
+            const auto scale = static_cast<float>(std::pow(kScale, l));
+            if (!keep.empty()) {
+                std::erase_if(level, [&](const cv::KeyPoint& k) {
+                    return keep.at<uchar>(cvRound(k.pt.y * scale), cvRound(k.pt.x * scale)) == 0;
+                });
+            }
+            if (level.empty()) continue;
+            for (cv::KeyPoint& k : level) k.octave = 0;
+            orb.compute(levels[at], level, described[at]);
+            for (cv::KeyPoint& k : level) {
+                k.pt *= scale;
+                k.size = static_cast<float>(kPatchSize * std::pow(kScale, l));
+                k.octave = l;
+            }
         }
     });
-    out.clear();
-    for (const auto& f : found) out.insert(out.end(), f.begin(), f.end());
+    keypoints.clear();
+    descriptors.release();
+    for (std::size_t l = 0; l < levels.size(); ++l) {
+        keypoints.insert(keypoints.end(), found[l].begin(), found[l].end());
+        if (!described[l].empty()) descriptors.push_back(described[l]);
+    }
 }
 
 }  // namespace
@@ -289,8 +345,8 @@ cv::Matx23d TargetRecognizer::describeView(const cv::Mat& work, const SimulatedV
                                            std::vector<cv::KeyPoint>& keypoints, cv::Mat& descriptors) const {
     if (view.tilt == 1) {
         // Every scale gets the same share: a print is seen far more often smaller than its file.
-        spreadCorners(work, options_.referenceFeatures, kReferenceMargin, 1.0, keypoints);
-        referenceOrb_->compute(work, keypoints, descriptors);
+        describeCorners(work, {options_.referenceFeatures, kReferenceMargin}, cv::Mat(), *referenceOrb_, keypoints,
+                        descriptors);
         return {1, 0, 0, 0, 1, 0};
     }
     // The picture turned by the view's angle and squeezed across by its tilt, as a print
@@ -316,18 +372,13 @@ cv::Matx23d TargetRecognizer::describeView(const cv::Mat& work, const SimulatedV
     // Only corners on the picture count: the replicated border around it is not printed.
     cv::warpAffine(cv::Mat(work.size(), CV_8U, cv::Scalar(255)), mask, toView, size, cv::INTER_NEAREST);
     cv::erode(mask, mask, cv::Mat(), cv::Point(-1, -1), kReferenceMargin);
-    std::vector<cv::KeyPoint> all;
-    spreadCorners(squeezed, options_.viewFeatures, kReferenceMargin, 1.0, all);
-    for (const auto& k : all) {
-        if (mask.at<uchar>(cvRound(k.pt.y), cvRound(k.pt.x))) keypoints.push_back(k);
-    }
-    referenceOrb_->compute(squeezed, keypoints, descriptors);
+    describeCorners(squeezed, {options_.viewFeatures, kReferenceMargin}, mask, *referenceOrb_, keypoints, descriptors);
     return toView;
 }
 
 void TargetRecognizer::describe(const cv::Mat& gray, FrameFeatures& frame) const {
-    spreadCorners(gray, options_.frameFeatures, kPatchRadius, 1 / kScale, frame.keypoints);
-    frameOrb_->compute(gray, frame.keypoints, frame.descriptors);
+    describeCorners(gray, {options_.frameFeatures, kPatchRadius, 1 / kScale}, cv::Mat(), *frameOrb_, frame.keypoints,
+                    frame.descriptors);
     index_.match(frame.descriptors, options_.ratio, options_.maxDistance, frame.matches);
 }
 
