@@ -11,7 +11,7 @@
 //   and the median of each page run's detection against the native run beside it;
 // - AR view while tracking: the page looking through Chromium's fake camera at the card,
 //   the tracker working on its worker meanwhile, at 540x960 and at 180x320 (where
-//   SwiftShader's fill does not hold the browser below 60 Hz), then with the camera's
+//   SwiftShader has the least canvas to fill), then with the camera's
 //   track stopped: each browser frame's step and drawing on the main thread, and the time
 //   between the browser's frames.
 import { execFileSync } from 'node:child_process';
@@ -97,9 +97,9 @@ await browser.close();
 // The AR view looking at the card swaying in view for 3 s and leaving, with Chromium's
 // fake camera: detections, follows and detections again run on the tracking worker while
 // browser frames are recorded, first as they come, then with the camera's track stopped
-// (the same scene drawn, nothing tracked). SwiftShader fills a 540x960 canvas in about
-// 50 ms on this machine, so the browser's frame rate says more about it than about the
-// app; at 180x320 it keeps the display's 60 Hz with the tracker idle.
+// (the same scene drawn, nothing tracked). SwiftShader draws on the CPU in the browser's
+// GPU process, so on a loaded machine its fill of the canvas, not the app, holds the
+// browser below the display's 60 Hz; a 180x320 canvas leaves it the least to fill.
 const camera = await launch(['--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream',
   `--use-file-for-fake-video-capture=${cardOverPhotoVideo(folder)}`]);
 const recordFrames = (tab, seconds) => tab.evaluate((seconds) => new Promise((resolve) => {
