@@ -94,33 +94,40 @@ TEST(Recognition, AlignmentSharpensARoughPoseAndRefusesAWrongPicture) {
     cv::Mat other;
     cv::resize(gray(kTargets + "Card_Torvin.jpg"), other, painting.size(), 0, 0, cv::INTER_AREA);
     const cv::Mat handOverAThird = covered(painting, {0, 0, 0.5, 0.7});
+    const cv::Mat handInTheMiddle = covered(painting, {0.2, 0.3, 0.55, 0.55});
+    const cv::Mat handAtACorner = covered(painting, {0.5, 0.4, 0.5, 0.6});
     const cv::Mat onlyACornerShown = covered(covered(painting, {0.3, 0, 0.7, 1}), {0, 0.3, 0.3, 0.7});
     const PoseRefiner refiner(painting);
+    const RecognizerOptions accept;
     const Quad truth = printView(painting.size(), kFrame, kFocal, 300, 35, 20, 15);
     const auto w = static_cast<float>(painting.cols), h = static_cast<float>(painting.rows);
     const Quad outline{cv::Point2f(0, 0), cv::Point2f(w, 0), cv::Point2f(w, h), cv::Point2f(0, h)};
+    // Refused, or else precise: a pose a few percent of the frame off is worse than none.
+    enum class Expect { Aligned, Refused, NoRoughPose };
     struct Case {
         const char* what;
         const cv::Mat& shown;
         cv::Point2f nudge;  // of every corner of the starting pose, but the first
-        bool right;
+        Expect expect;
     };
-    const std::vector<Case> cases{{"exact start", painting, {0, 0}, true},
-                                  {"4 px off", painting, {4, -3}, true},
-                                  {"a hand over a third of it", handOverAThird, {4, -3}, true},
-                                  {"another picture there", other, {1, 1}, false},
-                                  {"only a corner of it shown", onlyACornerShown, {1, 1}, false}};
+    const std::vector<Case> cases{{"exact start", painting, {0, 0}, Expect::Aligned},
+                                  {"4 px off", painting, {4, -3}, Expect::Aligned},
+                                  {"20 px off", painting, {-20, 15}, Expect::Aligned},
+                                  {"a hand over a third of it", handOverAThird, {4, -3}, Expect::Aligned},
+                                  {"a hand in the middle, 20 px off", handInTheMiddle, {-20, 15}, Expect::Aligned},
+                                  {"a hand at a corner, 18 px off", handAtACorner, {14, 12}, Expect::NoRoughPose},
+                                  {"another picture there", other, {1, 1}, Expect::Refused},
+                                  {"only a corner of it shown", onlyACornerShown, {1, 1}, Expect::Refused}};
     for (const Case& c : cases) {
         Quad start = truth;
         for (std::size_t i = 1; i < 4; ++i) start[i] += c.nudge;
         const cv::Matx33d guess(cv::getPerspectiveTransform(outline.data(), start.data()));
-        const auto refined = refiner.refine(show(c.shown, truth, scene()), guess, 0.5);
-        if (c.right) {
-            ASSERT_TRUE(refined) << c.what;
+        const auto refined = refiner.refine(show(c.shown, truth, scene()), guess, accept.minAlignment);
+        if (c.expect != Expect::NoRoughPose) {
+            EXPECT_EQ(accept.aligned(refined), c.expect == Expect::Aligned) << c.what;
+        }
+        if (c.expect != Expect::Refused && accept.aligned(refined)) {
             EXPECT_LT(worstCorner(project(refined->homography, outline), truth), 0.5) << c.what;
-            EXPECT_GT(refined->correlation, 0.8) << c.what;
-        } else if (refined) {
-            EXPECT_LT(refined->correlation, 0.5) << c.what;
         }
     }
 }

@@ -45,6 +45,25 @@ cv::Point2d apply(const cv::Matx33d& h, cv::Point2d p) {
     return {q[0] / q[2], q[1] / q[2]};
 }
 
+// The frame around the square of half-side `spread` about `centre` (reference pixels) at
+// half its resolution; `toHalf` maps frame pixels to its pixels.
+cv::Mat halfAround(const cv::Mat& frame, const cv::Matx33d& homography, cv::Point2d centre, double spread,
+                   cv::Matx33d& toHalf) {
+    std::vector<cv::Point2f> corners;
+    for (const cv::Point2d k : {cv::Point2d(-1, -1), cv::Point2d(1, -1), cv::Point2d(1, 1), cv::Point2d(-1, 1)})
+        corners.emplace_back(apply(homography, centre + k * spread));
+    constexpr int kMargin = 16;  // frame pixels an alignment may still move the print by
+    cv::Rect box = cv::boundingRect(corners);
+    box = cv::Rect(box.x - kMargin, box.y - kMargin, box.width + 2 * kMargin, box.height + 2 * kMargin) &
+          cv::Rect(0, 0, frame.cols, frame.rows);
+    box.x &= ~1, box.y &= ~1;  // even, so that half pixel i lies on frame pixel 2i
+    if (box.width < 2 * kMargin || box.height < 2 * kMargin) return {};
+    cv::Mat half;
+    cv::pyrDown(frame(box), half);
+    toHalf = cv::Matx33d(0.5, 0, -0.5 * box.x, 0, 0.5, -0.5 * box.y, 0, 0, 1);
+    return half;
+}
+
 }  // namespace
 
 PoseRefiner::PoseRefiner(const cv::Mat& gray) {
@@ -155,12 +174,20 @@ std::array<bool, PoseRefiner::kParts> PoseRefiner::uncoveredParts(const PartScor
     return uncovered;
 }
 
-bool PoseRefiner::align(const Level& level, const cv::Mat& frame, cv::Matx33d& homography, int iterations,
-                        double* correlation, bool wholePrint) const {
+double PoseRefiner::median(const PartScores& parts, const std::array<bool, kParts>& among) {
+    std::vector<double> scores;
+    for (std::size_t p = 0; p < kParts; ++p) {
+        if (among[p]) scores.push_back(parts[p]);
+    }
+    return scores.empty() ? 0 : percentile(scores, 1, 2);
+}
+
+bool PoseRefiner::align(const Level& level, const cv::Mat& frame, Refinement& r, int iterations,
+                        bool wholePrint) const {
     const cv::Matx33d toLevel(level.scale, 0, 0, 0, level.scale, 0, 0, 0, 1);
     const cv::Matx33d normalise(1 / level.spread, 0, -level.centre.x / level.spread, 0, 1 / level.spread,
                                 -level.centre.y / level.spread, 0, 0, 1);
-    cv::Matx33d warp = homography * toLevel.inv() * normalise.inv();
+    cv::Matx33d warp = r.homography * toLevel.inv() * normalise.inv();
     const std::size_t n = level.points.size();
     std::vector<float> seen(n);
     std::vector<unsigned char> valid(n);
@@ -173,9 +200,10 @@ bool PoseRefiner::align(const Level& level, const cv::Mat& frame, cv::Matx33d& h
         }
         if (inside < (n + 1) / 2) return false;
         const PartScores parts = partCorrelations(level, seen, valid);
-        if (correlation != nullptr) *correlation = agreement(parts);
+        const auto uncovered = uncoveredParts(parts);
+        r.correlation = agreement(parts);
+        r.uncovered = median(parts, uncovered);
         if (!wholePrint) {
-            const auto uncovered = uncoveredParts(parts);
             for (std::size_t i = 0; i < n; ++i)
                 valid[i] = valid[i] && uncovered[static_cast<std::size_t>(level.parts[i])];
         }
@@ -226,7 +254,7 @@ bool PoseRefiner::align(const Level& level, const cv::Mat& frame, cv::Matx33d& h
             moved = std::max(moved, cv::norm(apply(update, c) - c) * level.spread);
         if (moved < kConverged) break;
     }
-    homography = warp * normalise * toLevel;
+    r.homography = warp * normalise * toLevel;
     return true;
 }
 
@@ -244,15 +272,22 @@ std::optional<Refinement> PoseRefiner::refine(const cv::Mat& frame, const cv::Ma
     const std::size_t coarse = std::min(fine + 1, levels_.size() - 1);
     // A step that carried the picture far from where its features put it has run away.
     const double reach = 0.2 * levels_.front().spread * std::max(1.0, framePerPixel);
+    // The coarse level meets the frame at half its resolution: sampled at full resolution, a
+    // frame sharper than the level aliases and narrows the pose the alignment pulls in from.
+    cv::Matx33d toHalf;
+    const cv::Mat half = coarse == fine ? cv::Mat() : halfAround(frame, homography, c, levels_.front().spread, toHalf);
     std::optional<Refinement> best;
     const auto attempt = [&](const cv::Matx33d& start, std::size_t from, bool wholePrint) {
         Refinement r;
         r.homography = start;
         for (std::size_t l = from + 1; l-- > fine;) {
-            if (!align(levels_[l], frame, r.homography, l == fine ? kFineIterations : kCoarseIterations, &r.correlation,
-                       wholePrint)) {
-                return;
+            if (l == fine || half.empty()) {
+                if (!align(levels_[l], frame, r, l == fine ? kFineIterations : kCoarseIterations, wholePrint)) return;
+                continue;
             }
+            r.homography = toHalf * r.homography;
+            if (!align(levels_[l], half, r, kCoarseIterations, wholePrint)) return;
+            r.homography = toHalf.inv() * r.homography;
         }
         for (const cv::Point2d k : {cv::Point2d(-1, -1), cv::Point2d(1, -1), cv::Point2d(1, 1), cv::Point2d(-1, 1)}) {
             const cv::Point2d corner = c + k * levels_.front().spread;

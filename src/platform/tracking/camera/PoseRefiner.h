@@ -17,9 +17,12 @@
 
 namespace velmora {
 
+// How well the picture's edge pixels correlate with the frame there (-1..1), judged part by
+// part of the picture.
 struct Refinement {
     cv::Matx33d homography;  // reference pixels -> frame pixels
-    double correlation = 0;  // of the picture's edge pixels with the frame there, -1..1
+    double correlation = 0;  // over the whole picture: the part at the 60th percentile
+    double uncovered = 0;    // over the parts nothing covers: their median
 };
 
 class PoseRefiner {
@@ -54,9 +57,11 @@ private:
                                        const std::vector<unsigned char>& valid);
     static double agreement(const PartScores& parts);
     static std::array<bool, kParts> uncoveredParts(const PartScores& parts);
-    // `wholePrint` false: parts that agree far less than the rest take no part in the step.
-    [[nodiscard]] bool align(const Level& level, const cv::Mat& frame, cv::Matx33d& homography, int iterations,
-                             double* correlation, bool wholePrint) const;
+    static double median(const PartScores& parts, const std::array<bool, kParts>& among);
+    // Aligns `r` on one level and scores it; `wholePrint` false: parts that agree far less
+    // than the rest take no part in the step.
+    [[nodiscard]] bool align(const Level& level, const cv::Mat& frame, Refinement& r, int iterations,
+                             bool wholePrint) const;
 
     std::vector<Level> levels_;  // finest first
 };

@@ -462,7 +462,7 @@ std::optional<Detection> TargetRecognizer::verify(const std::vector<cv::Point2f>
     if (!plausibleQuad(project(d.homography, ref.outline()), gray.size())) return std::nullopt;
     if (correlation(gray, d.homography, t) < options_.minCorrelation) return std::nullopt;
     const auto refined = ref.refiner.refine(gray, d.homography, options_.minAlignment);
-    if (!refined || refined->correlation < options_.minAlignment) return std::nullopt;
+    if (!options_.aligned(refined)) return std::nullopt;
     if (!plausibleQuad(project(refined->homography, ref.outline()), gray.size())) return std::nullopt;
     d.homography = refined->homography;
     d.correlation = refined->correlation;

@@ -212,7 +212,7 @@ void TargetTracker::follow(Track& track, int t, const std::vector<cv::Mat>& pyra
     cv::Matx33d homography(h);
     // Flow drifts a little every frame; aligning with the picture itself holds the corners.
     const auto refined = recognizer_.target(t).refiner.refine(pyramid[0], homography, options_.recognizer.minAlignment);
-    if (refined && refined->correlation >= options_.recognizer.minAlignment) homography = refined->homography;
+    if (options_.recognizer.aligned(refined)) homography = refined->homography;
     const cv::Size frame = pyramid[0].size();
     if (!plausibleQuad(project(homography, recognizer_.target(t).outline()), frame)) return lose(track, seconds_);
     track.referencePoints.clear();
