@@ -33,11 +33,14 @@ std::vector<std::string> backgroundPhotos() {
 
 std::string samplePath(const std::string& file) { return std::string(VELMORA_OPENCV_SAMPLES) + "/" + file; }
 
-cv::Mat readGray(const std::string& file) {
-    cv::Mat m = cv::imread(samplePath(file), cv::IMREAD_GRAYSCALE);
-    if (m.empty()) throw Error("cannot read the sample photograph " + samplePath(file) + " (install opencv-doc)");
+cv::Mat readGrayFile(const std::string& path) {
+    cv::Mat m = cv::imread(path, cv::IMREAD_GRAYSCALE);
+    if (m.empty())
+        throw Error("cannot read the photograph " + path + " (install opencv-doc, python3-skimage, mate-backgrounds)");
     return m;
 }
+
+cv::Mat readGray(const std::string& file) { return readGrayFile(samplePath(file)); }
 
 Quad viewQuad(cv::Size size, const View& v) {
     const double focal = (kFrame.height / 2.0) / std::tan(kFovY * kPi / 360);

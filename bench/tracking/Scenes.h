@@ -17,7 +17,8 @@ const cv::Size kFrame{640, 480};
 std::vector<std::string> targetPhotos();
 std::vector<std::string> backgroundPhotos();
 std::string samplePath(const std::string& file);
-cv::Mat readGray(const std::string& file);
+cv::Mat readGray(const std::string& file);  // one of OpenCV's sample photographs
+cv::Mat readGrayFile(const std::string& path);
 
 struct View {
     double tiltDegrees = 0;  // the print turned away from the camera

@@ -12,6 +12,7 @@
 #include <opencv2/core/utility.hpp>
 
 #include "Scenes.h"
+#include "platform/core/Error.h"
 #include "platform/tracking/camera/TargetTracker.h"
 
 using namespace velmora;
@@ -56,6 +57,38 @@ Timing measure(const std::vector<cv::Mat>& targets, const std::vector<cv::Mat>& 
     return timing;
 }
 
+// Fifty targets: the twelve and ninths of photographs that neither they nor the
+// target-free frames show, so that a frame without a target holds none of the fifty.
+// Pieces too plain to be a target are passed over.
+std::vector<cv::Mat> fiftyTargets(const std::vector<cv::Mat>& twelve) {
+    const std::string skimage = VELMORA_SKIMAGE_DATA, mate = VELMORA_MATE_BACKGROUNDS;
+    const std::vector<std::string> photos{skimage + "/hubble_deep_field.jpg",
+                                          skimage + "/retina.jpg",
+                                          skimage + "/moon.png",
+                                          skimage + "/cell.png",
+                                          mate + "/abstract/Elephants.jpg",
+                                          mate + "/desktop/GreenTraditional.jpg",
+                                          mate + "/abstract/Flow.png",
+                                          mate + "/abstract/Gulp.png",
+                                          samplePath("Blender_Suzanne1.jpg")};
+    std::vector<cv::Mat> fifty = twelve;
+    const TargetRecognizer probe;
+    for (const std::string& path : photos) {
+        const cv::Mat photo = readGrayFile(path);
+        for (int n = 0; n < 9 && fifty.size() < 50; ++n) {
+            const cv::Rect ninth(n % 3 * photo.cols / 3, n / 3 * photo.rows / 3, photo.cols / 3, photo.rows / 3);
+            try {
+                (void)probe.describeTarget("piece", photo(ninth));
+            } catch (const Error&) {
+                continue;
+            }
+            fifty.push_back(photo(ninth).clone());
+        }
+    }
+    if (fifty.size() < 50) throw Error("too few textured photographs for fifty targets");
+    return fifty;
+}
+
 }  // namespace
 
 int main() {
@@ -80,13 +113,7 @@ int main() {
         empty.push_back(degrade(backgroundFrame(backgrounds[static_cast<std::size_t>(i) % backgrounds.size()], rng),
                                 {0, 2, 90, 0}, rng));
 
-    // Fifty targets: the twelve and pieces of the background photographs.
-    std::vector<cv::Mat> fifty = targets;
-    for (std::size_t i = 0; fifty.size() < 50; ++i) {
-        const cv::Mat& photo = backgrounds[i % backgrounds.size()];
-        const int part = static_cast<int>(i / backgrounds.size());
-        fifty.push_back(photo(cv::Rect(part * photo.cols / 2, 0, photo.cols / 2, photo.rows)).clone());
-    }
+    const std::vector<cv::Mat> fifty = fiftyTargets(targets);
 
     const int cores = static_cast<int>(std::thread::hardware_concurrency());
     std::printf("camera tracking speed, %dx%d; one thread: processor time, all cores: wall time\n\n", kFrame.width,
