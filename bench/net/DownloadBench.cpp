@@ -5,7 +5,10 @@
 //     fetched one after another by the same client on its open connection right after
 //     the run.
 //     The loop sleeps as the window's does when no frame is due, until the web client
-//     hands something back; the medians over the iterations are reported.
+//     hands something back; the medians over the iterations are reported. both_ratio
+//     sets the whole run against the six pairs of files fetched side by side: what the
+//     frames and the app (the pictures' decoding among it) add, once the two streams'
+//     slowing each other on two processors is taken out.
 //   FrameStepWhileDecoding: the longest main-thread frame step while six 1600x1200 JPEG
 //     pictures download and decode, until the last has its pixels; beside it the longest
 //     step's processor time on the main thread (what is left once the scheduler's share of
@@ -140,6 +143,18 @@ double roundTrips(MenuRun& run, const NewsServer& server, const std::string& ext
     return sum;
 }
 
+// File n of both kinds fetched side by side, for n = 1 to 6 one after another: the floor
+// of the two streams as the menu runs them, each trip slowed by the other.
+double pairedTrips(MenuRun& run, const NewsServer& server) {
+    const auto start = Clock::now();
+    for (int n = 1; n <= 6; ++n) {
+        auto text = run.web.getText(server.url("/news/" + std::to_string(n) + ".txt"));
+        auto picture = run.web.getText(server.url("/news/" + std::to_string(n) + ".jpg"));
+        for (run.web.poll(); !text->isDone() || !picture->isDone(); run.web.poll()) run.wakeup.sleep(1);
+    }
+    return seconds(Clock::now() - start);
+}
+
 double median(std::vector<double> values) {
     std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
     return values[values.size() / 2];
@@ -169,7 +184,7 @@ void MenuDownloads(benchmark::State& state) {
     }
     MenuRun run(server.url("/news/"));
     const double decode = decodeTime(readFile(VELMORA_SOURCE_DIR "/content/news/1.jpg"));
-    std::vector<double> textRatios, pictureRatios, textTrips, pictureTrips, frameTimes;
+    std::vector<double> textRatios, pictureRatios, pairRatios, textTrips, pictureTrips, pairTrips, frameTimes;
     for (auto _ : state) {
         const auto loadStart = Clock::now();
         run.engine.scenes().load("Menu");
@@ -197,14 +212,18 @@ void MenuDownloads(benchmark::State& state) {
         frameTimes.push_back(frame);
         textTrips.push_back(roundTrips(run, server, ".txt"));
         pictureTrips.push_back(roundTrips(run, server, ".jpg"));
+        pairTrips.push_back(pairedTrips(run, server));
         textRatios.push_back(seconds(textsIn - start) / (6 * frame + textTrips.back()));
         pictureRatios.push_back(seconds(picturesIn - start) / (6 * frame + pictureTrips.back()));
+        pairRatios.push_back(seconds(std::max(textsIn, picturesIn) - start) / (6 * frame + pairTrips.back()));
     }
     state.counters["text_ratio"] = median(textRatios);
     state.counters["picture_ratio"] = median(pictureRatios);
+    state.counters["both_ratio"] = median(pairRatios);
     state.counters["decode_ms"] = decode * 1e3;
     state.counters["text_trip_ms"] = median(textTrips) / 6 * 1e3;  // a mean of the six
     state.counters["picture_trip_ms"] = median(pictureTrips) / 6 * 1e3;
+    state.counters["both_trip_ms"] = median(pairTrips) / 6 * 1e3;
     state.counters["frame_us"] = median(frameTimes) * 1e6;
 }
 BENCHMARK(MenuDownloads)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
