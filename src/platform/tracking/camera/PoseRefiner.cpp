@@ -203,6 +203,8 @@ bool PoseRefiner::align(const Level& level, const cv::Mat& frame, Refinement& r,
         const auto uncovered = uncoveredParts(parts);
         r.correlation = agreement(parts);
         r.uncovered = median(parts, uncovered);
+        r.coveredParts = 0;
+        for (std::size_t p = 0; p < kParts; ++p) r.coveredParts += !std::isnan(parts[p]) && !uncovered[p];
         if (!wholePrint) {
             for (std::size_t i = 0; i < n; ++i)
                 valid[i] = valid[i] && uncovered[static_cast<std::size_t>(level.parts[i])];

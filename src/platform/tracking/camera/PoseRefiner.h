@@ -23,6 +23,7 @@ struct Refinement {
     cv::Matx33d homography;  // reference pixels -> frame pixels
     double correlation = 0;  // over the whole picture: the part at the 60th percentile
     double uncovered = 0;    // over the parts nothing covers: their median
+    int coveredParts = 0;    // seen in the frame but agreeing far less than the rest
 };
 
 class PoseRefiner {

@@ -33,11 +33,12 @@ struct RecognizerOptions {
     double ransacPixels = 4.0;
     double minCorrelation = 0.4;  // block NCC of a detection against the thumbnail
     double minAlignment = 0.5;    // edge-pixel correlation after refining against the picture
-    // The same over the parts of the picture nothing covers: a pose that agrees only roughly
-    // beside a hand is off by a few percent of the frame.
+    // The same over the parts nothing covers, once more than one part is covered: a pose that
+    // agrees only roughly beside a hand is off by a few percent of the frame. One weak part is
+    // a print's own (a blank margin, a glare).
     double minUncoveredAlignment = 0.75;
     [[nodiscard]] bool aligned(const std::optional<Refinement>& r) const {
-        return r && r->correlation >= minAlignment && r->uncovered >= minUncoveredAlignment;
+        return r && r->correlation >= minAlignment && (r->coveredParts <= 1 || r->uncovered >= minUncoveredAlignment);
     }
 };
 
