@@ -77,12 +77,12 @@ HammingIndex::search(const Row& query) const {
             const int d = distance(query, t.data[at]);
             // A row met again in another table is its own look-alike, never a second best.
             if (d >= n.second) continue;
-            const int i = t.rows[at];
-            const bool same = n.index >= 0 && samePoint(i, n.index);
+            const Origin& origin = t.origins[at];
+            const bool same = n.origin != nullptr && samePoint(origin, *n.origin);
             if (d < n.best) {
                 if (!same) n.second = n.best;
                 n.best = d;
-                n.index = i;
+                n.origin = &origin;
             } else if (!same) {
                 n.second = d;
             }
@@ -91,10 +91,9 @@ HammingIndex::search(const Row& query) const {
     return n;
 }
 
-bool HammingIndex::samePoint(int a, int b) const {
-    const auto i = static_cast<std::size_t>(a), j = static_cast<std::size_t>(b);
-    if (origin_[i].target != origin_[j].target) return false;
-    const cv::Point2f d = origin_[i].point - origin_[j].point;
+bool HammingIndex::samePoint(const Origin& a, const Origin& b) {
+    if (a.target != b.target) return false;
+    const cv::Point2f d = a.point - b.point;
     return d.x * d.x + d.y * d.y < kSamePoint * kSamePoint;
 }
 
@@ -169,11 +168,11 @@ void HammingIndex::build() {
         for (std::size_t i = 0; i < rows_.size(); ++i) ++count[(keys[i] = t.key(rows_[i])) + 1];
         for (std::size_t k = 1; k < count.size(); ++k) count[k] += count[k - 1];
         t.start = count;
-        t.rows.assign(rows_.size(), 0);
+        t.origins.resize(rows_.size());
         t.data.resize(rows_.size());
         for (std::size_t i = 0; i < rows_.size(); ++i) {
             const auto at = static_cast<std::size_t>(count[keys[i]]++);
-            t.rows[at] = static_cast<int>(i);
+            t.origins[at] = origin_[i];
             t.data[at] = rows_[i];
         }
     }
@@ -191,12 +190,11 @@ void HammingIndex::match(const cv::Mat& queries, float ratio, int maxDistance, s
     });
     for (int q = 0; q < queries.rows; ++q) {
         const Nearest& n = nearest[static_cast<std::size_t>(q)];
-        if (n.index < 0 || n.best > maxDistance) continue;
+        if (n.origin == nullptr || n.best > maxDistance) continue;
         if (n.second != Nearest{}.second && static_cast<float>(n.best) >= ratio * static_cast<float>(n.second)) {
             continue;
         }
-        const auto i = static_cast<std::size_t>(n.index);
-        out.push_back({q, origin_[i].target, origin_[i].feature, n.best});
+        out.push_back({q, n.origin->target, n.origin->feature, n.best});
     }
 }
 

@@ -38,29 +38,29 @@ public:
 
 private:
     using Row = std::array<std::uint64_t, 4>;
-    struct Table {
-        std::vector<int> bits;   // descriptor bit positions forming the key
-        std::vector<int> start;  // per key: first entry in `rows`
-        std::vector<int> rows;   // row indices grouped by key
-        std::vector<Row> data;   // those rows' descriptors in the same order, read straight through
-        [[nodiscard]] unsigned key(const Row& r) const;
-    };
-    struct Nearest {
-        int best = 1 << 30;
-        int second = 1 << 30;
-        int index = -1;
-    };
-    [[nodiscard]] std::vector<int> chooseBits(int keyBits, std::vector<bool>& used, std::mt19937& rng) const;
-    [[nodiscard]] Nearest search(const Row& query) const;
-    [[nodiscard]] bool samePoint(int a, int b) const;
-
-    std::vector<Row> rows_;
-    // Where each row came from, together: the search compares two rows' origins often.
     struct Origin {
         int target;
         int feature;
         cv::Point2f point;
     };
+    struct Table {
+        std::vector<int> bits;        // descriptor bit positions forming the key
+        std::vector<int> start;       // per key: first entry in `data`
+        std::vector<Row> data;        // the rows' descriptors grouped by key, read straight through
+        std::vector<Origin> origins;  // where those rows came from, in the same order
+        [[nodiscard]] unsigned key(const Row& r) const;
+    };
+    struct Nearest {
+        int best = 1 << 30;
+        int second = 1 << 30;
+        const Origin* origin = nullptr;  // of the best row
+    };
+    [[nodiscard]] std::vector<int> chooseBits(int keyBits, std::vector<bool>& used, std::mt19937& rng) const;
+    [[nodiscard]] Nearest search(const Row& query) const;
+    // Rows of one target within a few pixels of each other: one point seen in several views.
+    [[nodiscard]] static bool samePoint(const Origin& a, const Origin& b);
+
+    std::vector<Row> rows_;
     std::vector<Origin> origin_;
     std::vector<Table> tables_;
 };
