@@ -301,7 +301,7 @@ std::optional<Refinement> PoseRefiner::refine(const cv::Mat& frame, const cv::Ma
     const bool agrees = best && best->correlation >= enough;
     // Even a pose that agrees is pulled aside by a hand over part of the print: the uncovered
     // parts alone finish it. One that does not agree may have been pulled away from the start.
-    if (best) attempt(best->homography, fine, false);
+    if (best && best->coveredParts > 0) attempt(best->homography, fine, false);
     if (!agrees) attempt(homography, coarse, false);
     return best;
 }
