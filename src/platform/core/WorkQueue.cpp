@@ -1,35 +1,37 @@
 #include "platform/core/WorkQueue.h"
 
 #if defined(__linux__) && !defined(__EMSCRIPTEN__)
-#include <sys/resource.h>
-#include <unistd.h>
+#include <sched.h>
 #endif
 
 namespace velmora {
 
 namespace {
 
-void setThisThreadsNiceness(int niceness) {
+void setThisThreadsPriority(WorkQueue::Priority priority) {
 #if defined(__linux__) && !defined(__EMSCRIPTEN__)
-    if (niceness != 0) setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), niceness);
+    // Any thread may move itself into the idle class; should the system refuse, the job
+    // merely runs at the usual priority.
+    const sched_param none{};
+    if (priority == WorkQueue::Priority::Background) sched_setscheduler(0, SCHED_IDLE, &none);
 #else
-    (void)niceness;
+    (void)priority;
 #endif
 }
 
 }  // namespace
 
-WorkQueue::WorkQueue(Mode mode, int niceness) {
+WorkQueue::WorkQueue(Mode mode, Priority priority) {
 #if !defined(__EMSCRIPTEN__) || defined(__EMSCRIPTEN_PTHREADS__)
     if (mode == Mode::Thread) {
-        worker_ = std::thread([this, niceness] {
-            setThisThreadsNiceness(niceness);
+        worker_ = std::thread([this, priority] {
+            setThisThreadsPriority(priority);
             work();
         });
     }
 #else
     (void)mode;
-    (void)niceness;
+    (void)priority;
 #endif
 }
 

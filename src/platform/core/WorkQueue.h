@@ -19,9 +19,12 @@ namespace velmora {
 class WorkQueue {
 public:
     enum class Mode { Inline, Thread };
-    // `niceness`: the thread's nice value where the system gives each thread its own
-    // (Linux): above 0 for work that may wait while the frame loop goes first.
-    explicit WorkQueue(Mode mode, int niceness = 0);
+    // Background: work that may wait while the frame loop and the network go first. Where
+    // the system schedules each thread on its own (Linux), the thread joins the idle class:
+    // any other thread that wakes takes the processor from it at once, where a high nice
+    // value alone still lets the job finish its time slice first.
+    enum class Priority { Normal, Background };
+    explicit WorkQueue(Mode mode, Priority priority = Priority::Normal);
     // Jobs not yet begun are dropped (their futures report a broken promise); the one
     // running finishes first.
     ~WorkQueue();

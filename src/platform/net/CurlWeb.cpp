@@ -26,10 +26,6 @@ struct CurlWeb::Transfer {
 
 namespace {
 
-// The decoder's nice value: below the frame loop, as a phone runs its background work, so
-// that on a busy processor the frames go first and a picture shows a little later.
-constexpr int kDecodingNiceness = 10;
-
 std::string sizeText(std::size_t bytes) {
     if (bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MB";
     return bytes % 1024 == 0 ? std::to_string(bytes >> 10) + " KB" : std::to_string(bytes) + " bytes";
@@ -82,7 +78,7 @@ std::size_t header(char* data, std::size_t size, std::size_t count, void* transf
 }  // namespace
 
 CurlWeb::CurlWeb(CurlWebOptions options)
-    : options_(std::move(options)), decoder_(WorkQueue::Mode::Thread, kDecodingNiceness) {
+    : options_(std::move(options)), decoder_(WorkQueue::Mode::Thread, WorkQueue::Priority::Background) {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     multi_ = curl_multi_init();
     if (multi_ == nullptr) throw Error("the web client could not start");
