@@ -20,9 +20,10 @@ class WorkQueue {
 public:
     enum class Mode { Inline, Thread };
     // Background: work that may wait while the frame loop and the network go first. Where
-    // the system schedules each thread on its own (Linux), the thread joins the idle class:
-    // any other thread that wakes takes the processor from it at once, where a high nice
-    // value alone still lets the job finish its time slice first.
+    // the system schedules each thread on its own (Linux), the thread gets a small share
+    // (nice 10) and a long time slice, so any thread that wakes takes the processor from
+    // it at once: a nice value alone still lets the job finish its slice first, and the
+    // idle class would starve it while anything else keeps the processor busy.
     enum class Priority { Normal, Background };
     explicit WorkQueue(Mode mode, Priority priority = Priority::Normal);
     // Jobs not yet begun are dropped (their futures report a broken promise); the one
