@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <thread>
+#include <utility>
 
 #include <opencv2/core/utility.hpp>
 
@@ -22,6 +23,9 @@ namespace {
 
 struct Timing {
     std::vector<double> detection, followed, empty;
+    // Frames without a target, stage by stage: features found and described, matched
+    // against every target, candidates fitted and checked.
+    std::vector<double> features, matching, fits;
 };
 
 double percentile(std::vector<double> v, double p) {
@@ -54,6 +58,19 @@ Timing measure(const std::vector<cv::Mat>& targets, const std::vector<cv::Mat>& 
     }
     // Frames without a target: recognition runs on every one of them.
     for (const cv::Mat& frame : empty) timing.empty.push_back(timed(frame));
+    const TargetRecognizer& recognizer = tracker.recognizer();
+    FrameFeatures features;
+    for (const cv::Mat& frame : empty) {
+        const double start = now();
+        recognizer.describeFeatures(frame, features);
+        const double described = now();
+        recognizer.matchFeatures(features);
+        const double matched = now();
+        (void)recognizer.detectAll(features, frame);
+        timing.features.push_back(described - start);
+        timing.matching.push_back(matched - described);
+        timing.fits.push_back(now() - matched);
+    }
     return timing;
 }
 
@@ -124,6 +141,7 @@ int main() {
         int threads;
         const std::vector<cv::Mat>& targets;
     };
+    std::vector<std::pair<std::size_t, Timing>> stages;
     for (const Setup& s : {Setup{1, targets}, Setup{1, fifty}, Setup{cores, targets}}) {
         cv::setNumThreads(s.threads);
         const bool one = s.threads == 1;
@@ -137,6 +155,17 @@ int main() {
         row("detection, target in view", t.detection, detectionGoal);
         row("detection, no target in view", t.empty, detectionGoal);
         row("followed (flow + refine)", t.followed, one ? "<= 3 ms" : "");
+        if (one) stages.push_back({s.targets.size(), t});
+    }
+    std::printf("\nno target in view, one thread, stage by stage\n\n");
+    std::printf("| targets | stage                         | median ms | p90 ms |\n");
+    std::printf("|---------|-------------------------------|-----------|--------|\n");
+    for (const auto& [count, t] : stages) {
+        for (const auto& [what, ms] : {std::pair{"features found and described", &t.features},
+                                       std::pair{"matched against every target", &t.matching},
+                                       std::pair{"candidates fitted and checked", &t.fits}}) {
+            std::printf("| %7zu | %-29s | %9.2f | %6.2f |\n", count, what, percentile(*ms, 0.5), percentile(*ms, 0.9));
+        }
     }
     return 0;
 }

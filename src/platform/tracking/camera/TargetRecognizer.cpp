@@ -377,8 +377,16 @@ cv::Matx23d TargetRecognizer::describeView(const cv::Mat& work, const SimulatedV
 }
 
 void TargetRecognizer::describe(const cv::Mat& gray, FrameFeatures& frame) const {
+    describeFeatures(gray, frame);
+    matchFeatures(frame);
+}
+
+void TargetRecognizer::describeFeatures(const cv::Mat& gray, FrameFeatures& frame) const {
     describeCorners(gray, {options_.frameFeatures, kPatchRadius, 1 / kScale}, cv::Mat(), *frameOrb_, frame.keypoints,
                     frame.descriptors);
+}
+
+void TargetRecognizer::matchFeatures(FrameFeatures& frame) const {
     index_.match(frame.descriptors, options_.ratio, options_.maxDistance, frame.matches);
 }
 

@@ -103,7 +103,11 @@ public:
     [[nodiscard]] const ReferencePicture& target(int i) const { return targets_[static_cast<std::size_t>(i)]; }
     [[nodiscard]] const RecognizerOptions& options() const { return options_; }
 
+    // Finds and describes the frame's features, then matches them against every target.
     void describe(const cv::Mat& gray, FrameFeatures& frame) const;
+    // The two halves of describe(), for timing them apart.
+    void describeFeatures(const cv::Mat& gray, FrameFeatures& frame) const;
+    void matchFeatures(FrameFeatures& frame) const;
 
     // Fits target `t` from the frame's matches; with `region`, only features inside it count.
     [[nodiscard]] std::optional<Detection> locate(const FrameFeatures& frame, const cv::Mat& gray, int t,
