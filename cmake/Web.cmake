@@ -33,10 +33,10 @@ add_link_options(-fwasm-exceptions)
 # which browsers give only to a cross-origin isolated page (velmora-server sends the
 # headers). The pool is made when the page loads, as a thread made later would wait for
 # the main thread to be free: the tracking worker and OpenCV's parallel loops share
-# VELMORA_TRACKER_THREADS of it, the tracker's optical flow beside a detection has one and
-# the picture decoder one.
+# VELMORA_TRACKER_THREADS of it, the tracker's optical flow beside a detection has one, the
+# picture decoder one and the text pictures one.
 set(VELMORA_TRACKER_THREADS 4 CACHE STRING "Threads of the page's camera tracker: the worker and its helpers")
-math(EXPR pool "${VELMORA_TRACKER_THREADS} + 2")
+math(EXPR pool "${VELMORA_TRACKER_THREADS} + 3")
 add_compile_options(-pthread)
 add_compile_definitions(VELMORA_TRACKER_THREADS=${VELMORA_TRACKER_THREADS})
 # Memory still grows: the page's scripts then look up the grown memory before each use of

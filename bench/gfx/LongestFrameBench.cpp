@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "app/App.h"
+#include "app/AppWindow.h"
 #include "app/Inspect.h"
 #include "app/Naming.h"
 #include "platform/core/SceneManager.h"
@@ -97,12 +98,7 @@ public:
         options.overrides = std::move(overrides);
         options.overrides.emplace_back("network.reachability=local");
         app_ = std::make_unique<App>(options, App::Mode::Window, Observers{});
-        WindowOptions windowOptions;
-        windowOptions.renderer.dataDir = app_->dataDir();
-        // As the app's window draws (src/app/main.cpp).
-        windowOptions.renderer.backgroundWork = true;
-        windowOptions.renderer.uploadBytesPerFrame = 4u << 20;
-        window_ = Window::open(windowOptions);
+        window_ = Window::open(appWindowOptions(*app_));  // as the app's window draws
     }
     Engine& engine() { return app_->engine(); }
     SceneObject& object(const std::string& name, Candidates which = Candidates::AnyObject) {

@@ -9,6 +9,11 @@ WindowOptions appWindowOptions(App& app) {
     WindowOptions options;
     options.renderer.dataDir = app.dataDir();
     options.renderer.cameraFovY = app.settings().number("camera_tracking.fov_y_degrees");
+    // No frame waits for content: texts are made on a thread of their own, and a burst of
+    // new pictures spreads over frames, about two news pictures at their drawn size a frame
+    // (under a millisecond of software GL).
+    options.renderer.backgroundWork = true;
+    options.renderer.uploadBytesPerFrame = 4u << 20;
     options.cameraImage = [&app] { return app.platform().cameraPicture(); };
     options.targetTitle = [&app](const std::string& target) { return targetTitle(app.settings(), target); };
     options.reportTracking = [&app](const std::string& target, TrackingStatus status, const TargetPose&) {

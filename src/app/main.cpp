@@ -37,9 +37,6 @@ int runWindowed(const AppOptions& options, bool watch, WindowLoopOptions loop) {
     observers.log = [](std::string_view line) { std::cerr << line << '\n'; };
     App app(options, App::Mode::Window, observers);
     WindowOptions windowOptions = appWindowOptions(app);
-    windowOptions.renderer.backgroundWork = true;
-    // About two news pictures at their drawn size: under a millisecond of software GL.
-    windowOptions.renderer.uploadBytesPerFrame = 4u << 20;
     const auto window = Window::open(windowOptions);
     app.engine().scenes().load("Menu");
     if (!watch) return runWindow(app.engine(), *window, loop);

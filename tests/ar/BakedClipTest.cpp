@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+
 #include "TargetFixture.h"
 #include "platform/core/Error.h"
+#include "platform/core/WorkQueue.h"
 
 using namespace velmora;
 using namespace velmora::testing;
@@ -89,6 +93,34 @@ TEST_F(Clip, ASequenceWithThenPlaysOnIntoItWhileJumpsStayInTheCurrentOne) {
                                       "sequences": [{"name": "a", "first": 0, "last": 0, "then": "b"}]})",
                                   [&](const std::string&) { return image; }),
                  Error);
+}
+
+// The frame loop does not wait for a sheet that its decoding thread is still working on:
+// the jump lands at once and the frame is shown once the sheet is in.
+TEST_F(Clip, AJumpWhileTheSheetDecodesOnItsThreadIsShownOnceTheSheetIsIn) {
+    WorkQueue queue(WorkQueue::Mode::Thread);
+    std::promise<void> started, release;
+    auto sheet = std::make_shared<Texture>("strip.png", [&started, go = release.get_future().share()] {
+        started.set_value();
+        go.wait();
+        return stripPixels();
+    });
+    clip.clip = stripSheet(sheet);
+    sheet->decodeAhead(queue);
+    started.get_future().wait();
+
+    clip.goToFrameAndStop(5);
+    run(3);
+    EXPECT_EQ(clip.frame(), 5);
+    EXPECT_EQ(clip.frameTexture(), nullptr);
+
+    release.set_value();
+    for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+         !clip.frameTexture() && std::chrono::steady_clock::now() < deadline;) {
+        run(1);
+    }
+    ASSERT_NE(clip.frameTexture(), nullptr);
+    EXPECT_EQ(shownRed(), 150);
 }
 
 TEST_F(Clip, AnUnknownSequenceOrAMissingSheetIsAnError) {

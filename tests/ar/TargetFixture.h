@@ -30,13 +30,18 @@ inline GeneratedVideoService recordingVideo() {
     return GeneratedVideoService({.openingPolls = std::numeric_limits<int>::max()});
 }
 
-// A 4x2 sheet, one colour per frame: frame i is the pixel column i (1x2), red = 30 * i.
-inline ClipSheetPtr stripSheet() {
+// An 8x2 sheet, one colour per frame: frame i is the pixel column i (1x2), red = 30 * i.
+inline Pixels stripPixels() {
     Pixels pixels{8, 2, std::vector<std::uint8_t>(8 * 2 * 4, 255)};
     for (int x = 0; x < 8; ++x) {
         for (int y = 0; y < 2; ++y) pixels.rgba[(y * 8 + x) * 4] = static_cast<std::uint8_t>(30 * x);
     }
-    auto image = std::make_shared<Texture>("strip.png", std::move(pixels));
+    return pixels;
+}
+
+// The clip of that sheet; `image` stands for its picture (the pixels above when none).
+inline ClipSheetPtr stripSheet(TexturePtr image = nullptr) {
+    if (!image) image = std::make_shared<Texture>("strip.png", stripPixels());
     return std::make_shared<const ClipSheet>(ClipSheet::parse(
         "strip.json",
         R"({"image": "strip.png", "fps": 10, "frames": [[0,0,1,2],[1,0,1,2],[2,0,1,2],[3,0,1,2],[4,0,1,2],

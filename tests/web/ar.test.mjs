@@ -55,5 +55,6 @@ describe('the AR view in a browser', () => {
     };
     await app.waitFor(finds, 'the find on the dashboard');
     assert.ok(!app.lines.some((l) => l.includes('no camera')), app.lines.join('\n'));
+    app.assertMainThreadNeverWaited();
   });
 });

@@ -222,6 +222,14 @@ export class App {
     await touch.touchEnd();
   }
 
+  // The page's main thread never waited for another thread. emscripten says so once a page
+  // when it does (a condition variable or a join there): such a wait holds up the browser
+  // itself, and the page freezes for good when that thread needs the main thread to go on.
+  assertMainThreadNeverWaited() {
+    const said = this.lines.find((l) => l.startsWith('Blocking on the main thread'));
+    assert.equal(said, undefined, 'the main thread waited for another thread');
+  }
+
   async waitFor(probe, what, timeout = 20000) {
     const deadline = Date.now() + timeout;
     for (;;) {

@@ -36,6 +36,7 @@ describe('the menu in a browser', () => {
     await suite.app.assertLooksLike('latest-news');
     await suite.app.tap('2');
     await suite.app.assertLooksLike('article');
+    suite.app.assertMainThreadNeverWaited();
   });
 });
 
@@ -65,5 +66,6 @@ describe('the AR view opened from the menu in a browser', () => {
     assert.ok(seen.some((t) => /^Loading the AR view… \d+%$/.test(t)), seen.join('\n'));
     assert.equal(seen.at(-1), '');
     assert.deepEqual(app.errors, []);
+    app.assertMainThreadNeverWaited();
   });
 });

@@ -28,6 +28,7 @@ for (const { without, flags, why } of cases) {
       await app.waitFor(async () => [2, 3].includes(await app.targetStatus('Card_Torvin')), 'the card chosen by hand');
       await app.assertLooksLike('ar-business-card');
       assert.deepEqual(app.errors, []);
+      app.assertMainThreadNeverWaited();
     });
   });
 }

@@ -237,6 +237,10 @@ int main() {
         windowOptions.renderer.fontDir = "/fonts";
         windowOptions.textEntry = placePhoneKeyboard;
         windowOptions.renderer.keys = !velmora_page_is_touch_only();
+        // A wait on the page's main thread holds up the browser itself (its events, and the
+        // threads that need the main thread to go on): a text or picture still being made
+        // shows in a later frame instead.
+        windowOptions.renderer.pictureWaitSeconds = 0;
         page->window = Window::open(windowOptions);
         page->firstScene = takeText(velmora_page_scene()) == "AR" ? "AR" : "Menu";
     } catch (const std::exception& e) {

@@ -145,6 +145,10 @@ void BakedClip::goTo(int frame, bool play) {
 }
 
 void BakedClip::onFrame() {
+    if (sheetComing_) {
+        engine().markActive();
+        if (!clip->image->decodingOnQueue()) show(frame_);
+    }
     if (!playing_ || engine().frame() == jumpFrame_) return;
     engine().markActive();
     const double period = 1.0 / clip->fps;
@@ -168,6 +172,13 @@ void BakedClip::onFrame() {
 }
 
 void BakedClip::show(int frame) {
+    // The frame loop never waits for the sheet's decoding thread: the frame shows once the
+    // sheet is in, the one before it (or none) until then.
+    sheetComing_ = clip->image->decodingOnQueue();
+    if (sheetComing_) {
+        frame_ = frame;
+        return;
+    }
     Pixels pixels = clip->cut(frame);
     frame_ = frame;
     if (!frameTexture_) {

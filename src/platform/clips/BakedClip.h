@@ -85,6 +85,8 @@ private:
     double elapsed_ = 0;  // time spent on the current frame
     std::uint64_t jumpFrame_ = 0;
     TexturePtr frameTexture_;
+    // frame_ is shown once the sheet's decoding thread is done with it
+    bool sheetComing_ = false;
 };
 
 }  // namespace velmora

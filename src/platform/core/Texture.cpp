@@ -45,6 +45,8 @@ bool Texture::stillDecodingAt(std::chrono::steady_clock::time_point until) const
     return !decoded_ && decoding_.valid() && decoding_.wait_until(until) != std::future_status::ready;
 }
 
+bool Texture::decodingOnQueue() const { return !decoded_ && ahead_ && ahead_->taken && !isReady(decoding_); }
+
 void Texture::update(Pixels pixels) {
     pixels_ = std::move(pixels);
     decoded_ = true;

@@ -58,6 +58,9 @@ public:
     void decodeAhead(WorkQueue& work);
     // Whether a decode begun by decodeAhead is still under way at `until`.
     [[nodiscard]] bool stillDecodingAt(std::chrono::steady_clock::time_point until) const;
+    // Whether the work queue's thread is decoding it now, so that pixels() would wait for
+    // that thread: a caller on the frame loop shows it later instead.
+    [[nodiscard]] bool decodingOnQueue() const;
     [[nodiscard]] int width() const { return pixels().width; }
     [[nodiscard]] int height() const { return pixels().height; }
     [[nodiscard]] std::uint64_t version() const { return version_; }
