@@ -15,6 +15,8 @@
 
 #include <opencv2/core.hpp>
 
+#include "platform/core/HugePageAllocator.h"
+
 namespace velmora {
 
 struct FeatureMatch {
@@ -44,10 +46,12 @@ private:
         cv::Point2f point;
     };
     struct Table {
-        std::vector<int> bits;        // descriptor bit positions forming the key
-        std::vector<int> start;       // per key: first entry in `data`
-        std::vector<Row> data;        // the rows' descriptors grouped by key, read straight through
-        std::vector<Origin> origins;  // where those rows came from, in the same order
+        std::vector<int> bits;   // descriptor bit positions forming the key
+        std::vector<int> start;  // per key: first entry in `data`
+        // The rows' descriptors grouped by key, read straight through, and where they came
+        // from, in the same order.
+        std::vector<Row, HugePageAllocator<Row>> data;
+        std::vector<Origin, HugePageAllocator<Origin>> origins;
         [[nodiscard]] unsigned key(const Row& r) const;
     };
     struct Nearest {
