@@ -27,8 +27,9 @@ constexpr int kReferenceMargin = 5;  // features right at a print's edge count
 constexpr int kFastThreshold = 12;
 // Enough for a print whose matches are a third right; a frame without it gives up sooner.
 constexpr int kRansacIterations = 500;
-constexpr int kTurnBins = 12;       // of 30 degrees, for the turn of a match
-constexpr int kMinViewMatches = 3;  // of one view within one turn, for that view to take part
+constexpr int kRhoIterations = 1000;  // RHO's samples are tested far more cheaply
+constexpr int kTurnBins = 12;         // of 30 degrees, for the turn of a match
+constexpr int kMinViewMatches = 3;    // of one view within one turn, for that view to take part
 
 // The views of each picture described at load: as printed, and turned away from the camera
 // by about 45 and 60 degrees (squeezed by 1/cos) about axes spread over half a turn, closer
@@ -435,23 +436,38 @@ std::optional<Detection> TargetRecognizer::locate(const FrameFeatures& frame, co
             if (around > best) best = around, peaks[v] = b;
         }
     }
-    std::vector<cv::Point2f> from, to;
+    std::vector<const FeatureMatch*> kept;
     for (const FeatureMatch* m : mine) {
         const int peak = peaks[viewOf(*m)];
         if (peak < 0) continue;
         const int off = (turnOf(*m) - peak + kTurnBins) % kTurnBins;
         if (off > 1 && off < kTurnBins - 1) continue;
-        from.push_back(ref.points[static_cast<std::size_t>(m->feature)]);
-        to.push_back(frame.keypoints[static_cast<std::size_t>(m->query)].pt);
+        kept.push_back(m);
     }
-    if (static_cast<int>(from.size()) < options_.minMatches) return std::nullopt;
+    if (static_cast<int>(kept.size()) < options_.minMatches) return std::nullopt;
+    std::vector<cv::Point2f> from, to;
+    const auto pointsOf = [&](const std::vector<const FeatureMatch*>& matches) {
+        from.clear();
+        to.clear();
+        for (const FeatureMatch* m : matches) {
+            from.push_back(ref.points[static_cast<std::size_t>(m->feature)]);
+            to.push_back(frame.keypoints[static_cast<std::size_t>(m->query)].pt);
+        }
+    };
+    pointsOf(kept);
     // The sampling with local optimisation settles a print, or gives up on chance matches,
     // in a fraction of plain RANSAC's time. Where it found a well-supported model that a
-    // check then refused, plain RANSAC's independent samples get one more try.
+    // check then refused, independent samples get one more try: RHO's, which draws its
+    // first samples from the front of the list, so the closest matches go there. On chance
+    // matches that try takes a few tenths of a millisecond, where plain RANSAC's 500
+    // samples took 4-5 ms.
     int inliers = 0;
     if (auto d = verify(from, to, gray, t, cv::USAC_DEFAULT, &inliers)) return d;
     if (inliers <= options_.minInliers) return std::nullopt;
-    return verify(from, to, gray, t, cv::RANSAC, nullptr);
+    std::stable_sort(kept.begin(), kept.end(),
+                     [](const FeatureMatch* a, const FeatureMatch* b) { return a->distance < b->distance; });
+    pointsOf(kept);
+    return verify(from, to, gray, t, cv::RHO, nullptr);
 }
 
 std::optional<Detection> TargetRecognizer::verify(const std::vector<cv::Point2f>& from,
@@ -459,7 +475,8 @@ std::optional<Detection> TargetRecognizer::verify(const std::vector<cv::Point2f>
                                                   int method, int* inliers) const {
     const ReferencePicture& ref = target(t);
     std::vector<unsigned char> mask;
-    const cv::Mat h = cv::findHomography(from, to, method, options_.ransacPixels, mask, kRansacIterations, 0.995);
+    const cv::Mat h = cv::findHomography(from, to, method, options_.ransacPixels, mask,
+                                         method == cv::RHO ? kRhoIterations : kRansacIterations, 0.995);
     if (h.empty()) return std::nullopt;
     Detection d;
     d.target = t;
