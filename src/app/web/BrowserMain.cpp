@@ -19,6 +19,7 @@
 #include "platform/core/Scene.h"
 #include "platform/core/SceneManager.h"
 #include "platform/gfx/Window.h"
+#include "platform/gfx/web/PhoneBackKey.h"
 #include "platform/gfx/web/PhoneKeyboard.h"
 #include "platform/tracking/ImageTarget.h"
 #include "platform/tracking/camera/TrackingTimes.h"
@@ -236,6 +237,7 @@ int main() {
         WindowOptions windowOptions = appWindowOptions(*page->app);
         windowOptions.renderer.fontDir = "/fonts";
         windowOptions.textEntry = placePhoneKeyboard;
+        followPhoneBackKey(windowOptions);
         windowOptions.renderer.keys = !velmora_page_is_touch_only();
         // A wait on the page's main thread holds up the browser itself (its events, and the
         // threads that need the main thread to go on): a text or picture still being made

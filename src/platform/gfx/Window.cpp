@@ -181,7 +181,11 @@ void Window::goBack(Engine& engine) {
     }
     Button* back = engine.scenes().hasScene() ? backButton(engine.scenes().current()) : nullptr;
     if (back == nullptr) {
-        quit_ = true;
+        if (options_.backAtTop) {
+            options_.backAtTop();
+        } else {
+            quit_ = true;
+        }
         return;
     }
     back->press();

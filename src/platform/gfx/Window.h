@@ -9,7 +9,8 @@
 //                     Ctrl/Shift+Insert, Shift+Delete, Enter (a new line in a multi-line
 //                     field); Tab moves to the next field.
 //   Escape            Back: ends the typing in a field, else presses the page's Back or
-//                     Close (Button::back); at the top of the app it quits.
+//                     Close (Button::back); at the top of the app it quits (or does
+//                     WindowOptions::backAtTop).
 //   Closing           quits.
 //   Without a camera  in a scene with image targets, keys 1-9 and the drawer of printed
 //                     pieces preview one target at a time: choosing one loses the one
@@ -61,6 +62,9 @@ struct WindowOptions {
     TitleOf targetTitle;
     // Told when typing in a field begins, moves to another place, or ends (null).
     std::function<void(const TextEntry*)> textEntry;
+    // What Back does at the top of the app in place of quitting: a page cannot quit, it
+    // goes back to where the visitor came from, and goes on handling input until it is gone.
+    std::function<void()> backAtTop;
 };
 
 class Window {

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/gfx/web/PushKey.h"
+
 namespace {
 
 // What the page's element relays; the numbers are the page's too.
@@ -16,15 +18,6 @@ std::size_t wholeCharacters(std::string_view text, std::size_t bytes) {
     if (text.size() <= bytes) return text.size();
     while (bytes > 0 && (static_cast<unsigned char>(text[bytes]) & 0xC0) == 0x80) --bytes;
     return bytes;
-}
-
-void pushKey(SDL_Keycode key, SDL_Scancode scancode) {
-    SDL_Event event{};
-    event.type = SDL_KEYDOWN;
-    event.key.state = SDL_PRESSED;
-    event.key.keysym.sym = key;
-    event.key.keysym.scancode = scancode;
-    SDL_PushEvent(&event);
 }
 
 }  // namespace
@@ -148,11 +141,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE void velmora_keyboard_relay(int kind, const char
             return;
         }
         case Backspace:
-            return pushKey(SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE);
+            return velmora::pushKey(SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE);
         case Delete:
-            return pushKey(SDLK_DELETE, SDL_SCANCODE_DELETE);
+            return velmora::pushKey(SDLK_DELETE, SDL_SCANCODE_DELETE);
         case Enter:
-            return pushKey(SDLK_RETURN, SDL_SCANCODE_RETURN);
+            return velmora::pushKey(SDLK_RETURN, SDL_SCANCODE_RETURN);
         default:
             return;
     }
