@@ -20,10 +20,10 @@ class WorkQueue {
 public:
     enum class Mode { Inline, Thread };
     // Background: work that may wait while the frame loop and the network go first. Where
-    // the system schedules each thread on its own (Linux), the thread gets a small share
-    // (nice 10) and a long time slice, so any thread that wakes takes the processor from
-    // it at once: a nice value alone still lets the job finish its slice first, and the
-    // idle class would starve it while anything else keeps the processor busy.
+    // the system schedules each thread on its own (Linux), the thread joins the idle class:
+    // its processor counts as free, so any thread that wakes runs there at once, where at a
+    // high nice value it waits for the job's time slice. The price: while other programs
+    // keep every processor busy, the jobs wait for them.
     enum class Priority { Normal, Background };
     explicit WorkQueue(Mode mode, Priority priority = Priority::Normal);
     // Jobs not yet begun are dropped (their futures report a broken promise); the one
