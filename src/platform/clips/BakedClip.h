@@ -51,7 +51,9 @@ template <>
 struct FieldCodec<ClipSheetPtr> {
     static ClipSheetPtr read(const nlohmann::json& value, FieldContext& context);
     static std::string print(const ClipSheetPtr& value) { return value ? value->name : "none"; }
-    static std::string schema() { return R"({"type": ["string", "null"], "description": "baked 2D clip (JSON frame list) under the data folder"})"; }
+    static std::string schema() {
+        return R"({"type": ["string", "null"], "description": "baked 2D clip (JSON frame list) under the data folder"})";
+    }
     static SceneObject* objectAt(const ClipSheetPtr&, std::size_t) { return nullptr; }
 };
 
@@ -82,7 +84,7 @@ private:
     int frame_ = 0;
     bool playing_ = false;
     const ClipSheet::Range* playingRange_ = nullptr;  // the current sequence, or one it led to
-    double elapsed_ = 0;  // time spent on the current frame
+    double elapsed_ = 0;                              // time spent on the current frame
     std::uint64_t jumpFrame_ = 0;
     TexturePtr frameTexture_;
     // frame_ is shown once the sheet's decoding thread is done with it
