@@ -2,6 +2,7 @@
 
 #if defined(__linux__) && !defined(__EMSCRIPTEN__)
 #include <sched.h>
+#include <sys/resource.h>
 #endif
 
 namespace velmora {
@@ -10,10 +11,12 @@ namespace {
 
 void setThisThreadsPriority(WorkQueue::Priority priority) {
 #if defined(__linux__) && !defined(__EMSCRIPTEN__)
-    // Any thread may move itself into the idle class; should the system refuse, the job
-    // merely runs at the usual priority.
+    // Any thread may lower its own priority; should the system refuse, the job merely runs
+    // at the usual priority. On Linux the nice value of PRIO_PROCESS 0 is this thread's.
+    if (priority != WorkQueue::Priority::Background) return;
     const sched_param none{};
-    if (priority == WorkQueue::Priority::Background) sched_setscheduler(0, SCHED_IDLE, &none);
+    sched_setscheduler(0, SCHED_BATCH, &none);
+    setpriority(PRIO_PROCESS, 0, 10);
 #else
     (void)priority;
 #endif

@@ -20,10 +20,10 @@ class WorkQueue {
 public:
     enum class Mode { Inline, Thread };
     // Background: work that may wait while the frame loop and the network go first. Where
-    // the system schedules each thread on its own (Linux), the thread joins the idle class:
-    // its processor counts as free, so any thread that wakes runs there at once, where at a
-    // high nice value it waits for the job's time slice. The price: while other programs
-    // keep every processor busy, the jobs wait for them.
+    // the system schedules each thread on its own (Linux), the thread runs as a batch
+    // thread at nice 10: a waking thread is not held up by it, and it still gets its share
+    // while other programs keep every processor busy (the idle class would get none, and a
+    // thread cannot leave that class again without privileges).
     enum class Priority { Normal, Background };
     explicit WorkQueue(Mode mode, Priority priority = Priority::Normal);
     // Jobs not yet begun are dropped (their futures report a broken promise); the one

@@ -78,7 +78,12 @@ std::size_t header(char* data, std::size_t size, std::size_t count, void* transf
 }  // namespace
 
 CurlWeb::CurlWeb(CurlWebOptions options)
-    : options_(std::move(options)), decoder_(WorkQueue::Mode::Thread, WorkQueue::Priority::Background) {
+    : options_(std::move(options)),
+      // A client whose poll waits for every picture decodes them itself, on the waiting
+      // thread: a background thread would hold that wait for as long as other work keeps
+      // the processors busy.
+      decoder_(options_.waitForResponses ? WorkQueue::Mode::Inline : WorkQueue::Mode::Thread,
+               WorkQueue::Priority::Background) {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     multi_ = curl_multi_init();
     if (multi_ == nullptr) throw Error("the web client could not start");
@@ -217,7 +222,7 @@ void CurlWeb::finishPictureBytes(Transfer& t) {
                                   std::nullopt}]() mutable { decode(std::move(job)); });
 }
 
-// On the decoder's thread.
+// On the decoder's thread, or inside poll() for a client that waits.
 void CurlWeb::decode(Job job) {
     if (!job.texture.expired()) job.pixels = tryDecodePicture(job.bytes, job.drawn);
     // Freed here: a megabyte freed on the main thread can make it hand a heap's free pages

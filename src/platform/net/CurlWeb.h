@@ -34,8 +34,8 @@ struct CurlWebOptions {
     // Decoded pictures count against it when set; one that does not fit fails.
     PictureBudget* pictureBudget = nullptr;
     // poll() waits until every request sent so far is handed back and every picture has
-    // its pixels (the headless runner, whose frames follow a fixed clock rather than the
-    // wall clock).
+    // its pixels, decoding them itself (the headless runner, whose frames follow a fixed
+    // clock rather than the wall clock).
     bool waitForResponses = false;
     // Called on the network or decoding thread each time a transfer or a picture is handed
     // back, so that a host asleep between frames (the window waiting for events) wakes for
