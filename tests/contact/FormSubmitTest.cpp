@@ -1,14 +1,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <chrono>
 #include <fstream>
 #include <thread>
 
 #include "contact/ContactComponents.h"
 #include "contact/FormSubmit.h"
+#include "contact/enquiry/Enquiry.h"
 #include "fixtures/smtp/SmtpServer.h"
 #include "platform/core/Engine.h"
 #include "platform/core/SceneLoader.h"
@@ -165,6 +166,30 @@ TEST(ContactForm, StatusLineAndMailForEveryCombinationOfFields) {
     }
 }
 
+// The form lets through anything with an "@" and a "."; only a bare address may become
+// the mail's Reply-To, so an answer cannot be steered to a second or hidden recipient.
+TEST(ContactForm, TheMailRepliesToTheVisitorOnlyAtABareAddress) {
+    const std::pair<const char*, bool> cases[] = {
+        {"ada@example.org", true},
+        {"ada.lovelace+velmora@mail.example.co.uk", true},
+        {"ada@example.org, eve@example.net", false},
+        {"Ada <ada@example.org>", false},
+        {"ada lovelace@example.org", false},
+        {"ada@@example.org", false},
+        {"@example.org", false},
+        {"ada@example.", false},
+        {"ada@.example.org", false},
+        {"ada@example..org", false},
+        {"ada.example@org", false},
+        {"\"ada\"@example.org", false},
+    };
+    for (const auto& [email, replies] : cases) {
+        const MailMessage mail = enquiryMail({"Ada", email, "Hi"}, kSender, kMailbox);
+        EXPECT_EQ(mail.replyTo, replies ? email : "") << email;
+        EXPECT_EQ(mail.from, kSender);
+    }
+}
+
 TEST(ContactForm, FailedSendLogsOneErrorSaysSoAndLetsTheVisitorTryAgain) {
     RecordingMailer mailer;
     mailer.failure = "the mail server is not reachable";
@@ -240,6 +265,7 @@ void sendThroughRealServer(int port) {
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0]["headers"]["Subject"], "BUSINESS ENQUIRY (via Velmora Design app)");
     EXPECT_EQ(messages[0]["rcpt_tos"], nlohmann::json::array({kMailbox}));
+    EXPECT_EQ(messages[0]["headers"]["Reply-To"], "zoe@example.org");
     EXPECT_EQ(messages[0]["body"],
               "Name: Zo\xc3\xab &lt;Lee&gt;<br />Email: zoe@example.org<br />Message: A lone dot follows<br />.<br "
               "/>and the end");

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <httplib.h>
-#include <nlohmann/json.hpp>
 #include <sqlite3.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <set>
@@ -55,7 +55,8 @@ struct Relay : ::testing::Test {
         return std::make_unique<ServerProcess>(settings,
                                                std::vector<std::string>{"VELMORA_RELAY_TEST_PASSWORD=" + kPassword});
     }
-    static httplib::Result post(const ServerProcess& server, const std::string& body, const httplib::Headers& headers = {}) {
+    static httplib::Result post(const ServerProcess& server, const std::string& body,
+                                const httplib::Headers& headers = {}) {
         httplib::Client client("127.0.0.1", server.port());
         return client.Post("/api/enquiry", headers, body, "application/json");
     }
@@ -64,7 +65,8 @@ struct Relay : ::testing::Test {
     }
     // Waiting on real servers is real time by nature; the tests assert counts, not times.
     static void waitFor(const std::function<bool()>& condition, int seconds = 30) {
-        for (int i = 0; i < seconds * 20 && !condition(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        for (int i = 0; i < seconds * 20 && !condition(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     static void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(2500)); }
 };
@@ -91,6 +93,7 @@ TEST_F(Relay, AnAcceptedEnquiryIsMailedOnceAsTheFormsMail) {
     EXPECT_EQ(messages[0]["rcpt_tos"], nlohmann::json::array({kMailbox}));
     EXPECT_EQ(messages[0]["headers"]["Subject"], "BUSINESS ENQUIRY (via Velmora Design app)");
     EXPECT_EQ(messages[0]["body"], expected.htmlBody);
+    EXPECT_EQ(messages[0]["headers"]["Reply-To"], kEnquiry.email);
     EXPECT_THAT(readText(server->errors()), HasSubstr("enquiry 1 sent"));
     EXPECT_THAT(readText(server->errors()), ::testing::Not(HasSubstr(kPassword)));
 }
@@ -211,7 +214,10 @@ TEST_F(Relay, RequestsAreCheckedLikeTheFormAndWithinLimits) {
         {"not JSON", "name=Ada", {}, 400, "JSON object"},
         {"a field missing", R"({"name":"Ada","email":"ada@example.org"})", {}, 400, "JSON object"},
         {"a number", R"({"name":1,"email":"ada@example.org","message":"x"})", {}, 400, "JSON object"},
-        {"another site's page", json("Ada", "ada@example.org", "x"), {{"Origin", "https://evil.example"}}, 403,
+        {"another site's page",
+         json("Ada", "ada@example.org", "x"),
+         {{"Origin", "https://evil.example"}},
+         403,
          "origin"},
         {"its own page", json("Ada", "ada@example.org", "x"), {{"Origin", server->origin()}}, 202, ""},
     };

@@ -52,6 +52,7 @@ TEST_F(Statistics, EventsAreStoredAndTheDashboardShowsThemWithTheOutbox) {
     ASSERT_EQ(page->status, 200);
     EXPECT_EQ(page->get_header_value("Cache-Control"), "no-store");
     const std::string& html = page->body;
+    EXPECT_THAT(html, HasSubstr("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"));
     EXPECT_THAT(html, HasSubstr("<svg"));
     EXPECT_THAT(html, HasSubstr("<td>Card_Torvin</td><td class=\"n\">3</td>"));
     EXPECT_THAT(html, HasSubstr("<td>Brochure_Quellon</td><td class=\"n\">1</td>"));
@@ -70,6 +71,7 @@ TEST_F(Statistics, TheDashboardNeedsItsTokenByHeaderOrByTheLoginForm) {
         EXPECT_EQ(refused->status, 401);
         EXPECT_THAT(refused->body, Not(HasSubstr("Card_Torvin")));
         EXPECT_THAT(refused->body, HasSubstr("<form method=\"post\" action=\"/stats/login\">"));
+        EXPECT_THAT(refused->body, HasSubstr("name=\"viewport\""));
     }
 
     EXPECT_EQ(client->Post("/stats/login", httplib::Params{{"token", "wrong"}})->status, 401);

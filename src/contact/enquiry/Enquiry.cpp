@@ -1,5 +1,8 @@
 #include "contact/enquiry/Enquiry.h"
 
+#include <algorithm>
+#include <string_view>
+
 namespace velmora {
 
 namespace {
@@ -88,10 +91,26 @@ std::string plainStatus(const EnquiryVerdict& verdict) {
     return text.substr(open + 1, close - open - 1);
 }
 
+bool isBareAddress(const std::string& text) {
+    const auto at = text.find('@');
+    if (text.size() > 254 || at == 0 || at == std::string::npos || text.find('@', at + 1) != std::string::npos) {
+        return false;
+    }
+    const auto isAllowed = [](unsigned char c) {
+        return c > 32 && c < 127 &&
+               std::string_view("()<>[]:;,\\\"").find(static_cast<char>(c)) == std::string_view::npos;
+    };
+    const std::string_view domain = std::string_view(text).substr(at + 1);
+    const auto dot = domain.rfind('.');
+    return std::all_of(text.begin(), text.end(), isAllowed) && dot != std::string_view::npos && dot > 0 &&
+           dot + 1 < domain.size() && !domain.starts_with('.') && domain.find("..") == std::string_view::npos;
+}
+
 MailMessage enquiryMail(const Enquiry& enquiry, const std::string& sender, const std::string& mailbox) {
     MailMessage mail;
     mail.from = sender;
     mail.to = mailbox;
+    if (isBareAddress(enquiry.email)) mail.replyTo = enquiry.email;
     mail.subject = "BUSINESS ENQUIRY (via Velmora Design app)";
     mail.htmlBody = "Name: " + escapeHtml(enquiry.name) + "<br />Email: " + escapeHtml(enquiry.email) +
                     "<br />Message: " + withLineBreaks(escapeHtml(enquiry.message));

@@ -25,9 +25,14 @@ const EnquiryVerdict& enquiryVerdict(const Enquiry& enquiry);
 // The status line's text without its colour markup: "Name is missing!".
 std::string plainStatus(const EnquiryVerdict& verdict);
 
-// The enquiry mail: From the sender account, To the enquiry mailbox, the fixed subject
-// and an HTML body in which the visitor's text is escaped, so it reads as typed, and the
-// message's line breaks are kept.
+// Whether `text` is one bare address (local@domain.tld, nothing a mail header would read
+// as a second address, a display name or a comment), stricter than the form's check.
+bool isBareAddress(const std::string& text);
+
+// The enquiry mail: From the sender account, To the enquiry mailbox, Reply-To the
+// visitor's address where it is a bare address, the fixed subject and an HTML body in
+// which the visitor's text is escaped, so it reads as typed, and the message's line
+// breaks are kept.
 MailMessage enquiryMail(const Enquiry& enquiry, const std::string& sender, const std::string& mailbox);
 
 // Text as HTML that reads as typed: & < > " ' become entities.

@@ -18,6 +18,7 @@ void checkAddress(const std::string& address, const char* which) {
 void checkAddresses(const MailMessage& message) {
     checkAddress(message.from, "From");
     checkAddress(message.to, "To");
+    checkAddress(message.replyTo, "Reply-To");
 }
 
 std::string envelopeSummary(const MailMessage& message) {

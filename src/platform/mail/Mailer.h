@@ -26,6 +26,8 @@ struct MailMessage {
     // "<unique@domain>": the same for every send of one message, so that a resend is known
     // as the same mail; empty: each send makes a new one.
     std::string messageId{};
+    // Where an answer goes when it is not `from` (the visitor who wrote); empty: `from`.
+    std::string replyTo{};
 };
 
 class MailSending : public AsyncOperation {

@@ -115,6 +115,7 @@ std::string composeMessage(const MailMessage& message, std::string_view date, st
     text += "Date: " + std::string(date) + "\r\n";
     text += "From: " + message.from + "\r\n";
     text += "To: " + message.to + "\r\n";
+    if (!message.replyTo.empty()) text += "Reply-To: " + message.replyTo + "\r\n";
     text += "Subject: " + message.subject + "\r\n";
     text += "Message-ID: " + std::string(messageId) + "\r\n";
     text += "MIME-Version: 1.0\r\n";
@@ -144,9 +145,8 @@ void deliverMail(const SmtpOptions& options, const MailMessage& message,
     const std::string url = "smtp://" + options.host + ":" + std::to_string(options.port);
     const std::string from = "<" + message.from + ">";
     std::unique_ptr<curl_slist, ListCleanup> recipients(curl_slist_append(nullptr, ("<" + message.to + ">").c_str()));
-    const std::string text =
-        composeMessage(message, headerDate(std::time(nullptr), ZoneSpelling::Offset),
-                       message.messageId.empty() ? messageId(message.from) : message.messageId);
+    const std::string text = composeMessage(message, headerDate(std::time(nullptr), ZoneSpelling::Offset),
+                                            message.messageId.empty() ? messageId(message.from) : message.messageId);
     Upload upload{text};
     Tracer tracer(trace);
     char reason[CURL_ERROR_SIZE] = {};

@@ -33,8 +33,16 @@ const char* const kStyle = R"(
 body { font-family: sans-serif; margin: 2em; color: #1f3a5f; background: #fbf7ef; }
 h1 { font-size: 1.6em; } h2 { font-size: 1.2em; margin-top: 1.6em; }
 table { border-collapse: collapse; } td, th { padding: 0.3em 1em; border-bottom: 1px solid #ddd; text-align: left; }
-td.n { text-align: right; } .error { color: #b8432f; } svg { background: #fff; }
+td.n { text-align: right; } .error { color: #b8432f; } svg { background: #fff; max-width: 100%; height: auto; }
 )";
+
+// Both pages' head and title; the viewport lets a phone lay them out at its own width.
+std::string pageStart() {
+    return "<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\">"
+           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
+           "<title>Velmora statistics</title><style>" +
+           std::string(kStyle) + "</style></head><body><h1>Velmora statistics</h1>";
+}
 
 }  // namespace
 
@@ -50,16 +58,19 @@ std::string findsChart(const std::vector<DayCount>& finds, int days, std::time_t
     }
     const double plotWidth = width - left - right, plotHeight = height - top - bottom;
     const auto x = [&](std::size_t i) { return left + plotWidth * static_cast<double>(i) / std::max(1, days - 1); };
-    const auto y = [&](std::int64_t n) { return top + plotHeight * (1.0 - static_cast<double>(n) / static_cast<double>(most)); };
+    const auto y = [&](std::int64_t n) {
+        return top + plotHeight * (1.0 - static_cast<double>(n) / static_cast<double>(most));
+    };
     const auto number = [](double v) { return std::to_string(static_cast<long long>(v + 0.5)); };
 
     std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(width) + "\" height=\"" +
                       std::to_string(height) + "\" role=\"img\" aria-label=\"Finds per target per day\">";
     svg += "<line x1=\"" + number(left) + "\" y1=\"" + number(y(0)) + "\" x2=\"" + number(x(dayNames.size() - 1)) +
            "\" y2=\"" + number(y(0)) + "\" stroke=\"#999\"/>";
-    svg += "<text x=\"" + number(left - 8) + "\" y=\"" + number(y(most) + 4) + "\" text-anchor=\"end\" font-size=\"11\">" +
-           std::to_string(most) + "</text>";
-    svg += "<text x=\"" + number(left - 8) + "\" y=\"" + number(y(0) + 4) + "\" text-anchor=\"end\" font-size=\"11\">0</text>";
+    svg += "<text x=\"" + number(left - 8) + "\" y=\"" + number(y(most) + 4) +
+           "\" text-anchor=\"end\" font-size=\"11\">" + std::to_string(most) + "</text>";
+    svg += "<text x=\"" + number(left - 8) + "\" y=\"" + number(y(0) + 4) +
+           "\" text-anchor=\"end\" font-size=\"11\">0</text>";
     for (std::size_t i = 0; i < dayNames.size(); i += 2) {
         svg += "<text x=\"" + number(x(i)) + "\" y=\"" + number(height - bottom + 18) +
                "\" text-anchor=\"middle\" font-size=\"10\">" + dayNames[i].substr(5) + "</text>";
@@ -74,9 +85,9 @@ std::string findsChart(const std::vector<DayCount>& finds, int days, std::time_t
         }
         svg += "<polyline fill=\"none\" stroke-width=\"2\" stroke=\"" + colour + "\" points=\"" + points + "\"/>";
         const double legendY = top + 16.0 * static_cast<double>(line);
-        svg += "<rect x=\"" + number(width - right + 16) + "\" y=\"" + number(legendY) + "\" width=\"10\" height=\"10\" fill=\"" +
-               colour + "\"/><text x=\"" + number(width - right + 32) + "\" y=\"" + number(legendY + 9) +
-               "\" font-size=\"11\">" + escapeHtml(target) + "</text>";
+        svg += "<rect x=\"" + number(width - right + 16) + "\" y=\"" + number(legendY) +
+               "\" width=\"10\" height=\"10\" fill=\"" + colour + "\"/><text x=\"" + number(width - right + 32) +
+               "\" y=\"" + number(legendY + 9) + "\" font-size=\"11\">" + escapeHtml(target) + "</text>";
         ++line;
     }
     if (perTarget.empty()) {
@@ -87,8 +98,7 @@ std::string findsChart(const std::vector<DayCount>& finds, int days, std::time_t
 }
 
 std::string renderDashboard(const DashboardData& data) {
-    std::string html = "<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>Velmora statistics</title>"
-                       "<style>" + std::string(kStyle) + "</style></head><body><h1>Velmora statistics</h1>";
+    std::string html = pageStart();
     html += "<h2>Finds per target, last " + std::to_string(kDashboardDays) + " days</h2>";
     html += findsChart(data.finds, kDashboardDays, data.now);
 
@@ -98,7 +108,8 @@ std::string renderDashboard(const DashboardData& data) {
     } else {
         html += "<table><tr><th>Target</th><th>Finds</th></tr>";
         for (const TargetCount& t : data.top) {
-            html += "<tr><td>" + escapeHtml(t.target) + "</td><td class=\"n\">" + std::to_string(t.finds) + "</td></tr>";
+            html +=
+                "<tr><td>" + escapeHtml(t.target) + "</td><td class=\"n\">" + std::to_string(t.finds) + "</td></tr>";
         }
         html += "</table>";
     }
@@ -119,11 +130,11 @@ std::string renderDashboard(const DashboardData& data) {
 }
 
 std::string renderLogin(bool refused) {
-    std::string html = "<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>Velmora statistics</title>"
-                       "<style>" + std::string(kStyle) + "</style></head><body><h1>Velmora statistics</h1>";
+    std::string html = pageStart();
     if (refused) html += "<p class=\"error\">That token is not the dashboard's.</p>";
-    html += "<form method=\"post\" action=\"/stats/login\"><label>Token <input type=\"password\" name=\"token\" "
-            "autocomplete=\"current-password\"></label> <button type=\"submit\">Open</button></form></body></html>\n";
+    html +=
+        "<form method=\"post\" action=\"/stats/login\"><label>Token <input type=\"password\" name=\"token\" "
+        "autocomplete=\"current-password\"></label> <button type=\"submit\">Open</button></form></body></html>\n";
     return html;
 }
 
