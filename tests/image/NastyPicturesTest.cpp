@@ -115,6 +115,76 @@ Bytes jpegDeclaring(int width, int height) {
     return b;
 }
 
+// A PNG of `p` as a paint program writes one: in rows, or in the seven interlace passes.
+Bytes png(const Pixels& p, bool interlaced) {
+    Bytes out;
+    png_structp w = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(w);
+    png_set_write_fn(
+        w, &out,
+        [](png_structp s, png_bytep data, png_size_t n) {
+            auto* bytes = static_cast<Bytes*>(png_get_io_ptr(s));
+            bytes->insert(bytes->end(), data, data + n);
+        },
+        nullptr);
+    png_set_IHDR(w, info, static_cast<png_uint_32>(p.width), static_cast<png_uint_32>(p.height), 8, PNG_COLOR_TYPE_RGBA,
+                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    std::vector<png_bytep> rows;
+    for (int y = 0; y < p.height; ++y)
+        rows.push_back(const_cast<png_bytep>(&p.rgba[static_cast<std::size_t>(y) * p.width * 4]));
+    png_set_rows(w, info, rows.data());
+    png_write_png(w, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    png_destroy_write_struct(&w, &info);
+    return out;
+}
+
+// A grey progressive JPEG in `scans` scans: the usual ten, or each coefficient refined bit by
+// bit, 704 scans in all, as a file made to be slow is built.
+Bytes progressiveJpeg(bool bitByBit) {
+    jpeg_compress_struct c{};
+    jpeg_error_mgr error{};
+    c.err = jpeg_std_error(&error);
+    jpeg_create_compress(&c);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &out, &size);
+    c.image_width = c.image_height = 64;
+    c.input_components = 1;
+    c.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&c);
+    std::vector<jpeg_scan_info> scans;
+    if (bitByBit) {
+        constexpr int kTopBit = 10;
+        for (int first = 0; first < 64; ++first) {
+            for (int bit = kTopBit; bit >= 0; --bit) {
+                jpeg_scan_info s{};
+                s.comps_in_scan = 1;
+                s.Ss = s.Se = first;
+                s.Ah = bit == kTopBit ? 0 : bit + 1;
+                s.Al = bit;
+                scans.push_back(s);
+            }
+        }
+        c.scan_info = scans.data();
+        c.num_scans = static_cast<int>(scans.size());
+    } else {
+        jpeg_simple_progression(&c);
+    }
+    jpeg_start_compress(&c, TRUE);
+    std::vector<std::uint8_t> row(64);
+    while (c.next_scanline < c.image_height) {
+        for (std::size_t x = 0; x < row.size(); ++x) row[x] = static_cast<std::uint8_t>(x * 4 + c.next_scanline);
+        JSAMPROW rows[] = {row.data()};
+        jpeg_write_scanlines(&c, rows, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    Bytes bytes(out, out + size);
+    std::free(out);
+    return bytes;
+}
+
 std::array<int, 3> meanColour(const Pixels& p) {
     long long sum[3] = {};
     for (std::size_t i = 0; i < p.rgba.size(); i += 4) {
@@ -173,6 +243,51 @@ TEST(NastyPictures, AJpegDecodesNoLargerThanItIsDrawn) {
         const Pixels p = decodeImage(photo, c.drawn);
         EXPECT_EQ(p.width, c.width) << c.drawn.width << "x" << c.drawn.height;
         EXPECT_EQ(p.height, c.height) << c.drawn.width << "x" << c.drawn.height;
+    }
+}
+
+// Rows (or interlace passes) are averaged into the drawn size as they are read: the result
+// is what averaging the whole picture down would give, and the whole never exists.
+TEST(NastyPictures, APngDecodesInRowsToTheSizeItIsDrawn) {
+    // Red on the left half, blue on the right, a grey ramp down: every block boundary counts.
+    Pixels halves{800, 600, {}};
+    for (int y = 0; y < 600; ++y) {
+        for (int x = 0; x < 800; ++x) {
+            const auto ramp = static_cast<std::uint8_t>(y * 255 / 599);
+            const std::array<std::uint8_t, 4> px = x < 400 ? std::array<std::uint8_t, 4>{255, ramp, 0, 255}
+                                                           : std::array<std::uint8_t, 4>{0, ramp, 255, 128};
+            halves.rgba.insert(halves.rgba.end(), px.begin(), px.end());
+        }
+    }
+    struct Case {
+        PictureSize drawn;
+        int width, height;
+    };
+    for (const bool interlaced : {false, true}) {
+        const Bytes bytes = png(halves, interlaced);
+        for (const Case& c : {Case{{100, 75}, 100, 75}, Case{{100, 40}, 100, 75}, Case{{30, 90}, 120, 90},
+                              Case{{900, 100}, 800, 600}, Case{{}, 800, 600}}) {
+            SCOPED_TRACE(std::string(interlaced ? "interlaced " : "") + std::to_string(c.drawn.width) + "x" +
+                         std::to_string(c.drawn.height));
+            const Pixels p = decodeImage(bytes, c.drawn);
+            ASSERT_EQ(p.width, c.width);
+            ASSERT_EQ(p.height, c.height);
+            const PictureSize announced = decodedImageSize(bytes, c.drawn);
+            EXPECT_EQ(announced.width, c.width);
+            EXPECT_EQ(announced.height, c.height);
+            const Pixels expected = shrinkToFit(halves, std::max(c.width, c.height));
+            EXPECT_EQ(p.rgba, expected.rgba);
+        }
+    }
+}
+
+TEST(NastyPictures, AProgressiveJpegOfEndlessScansIsRefused) {
+    EXPECT_EQ(decodeImage(progressiveJpeg(false)).width, 64);
+    try {
+        decodeImage(progressiveJpeg(true));
+        ADD_FAILURE() << "decoded a JPEG of 704 scans";
+    } catch (const Error& e) {
+        EXPECT_THAT(e.what(), HasSubstr("500 scans"));
     }
 }
 

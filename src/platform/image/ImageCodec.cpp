@@ -4,6 +4,9 @@
 #include <turbojpeg.h>
 
 #include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -16,6 +19,9 @@ namespace {
 
 // Larger pictures than this are refused rather than allocated.
 constexpr long long kMaxPixels = 64LL * 1024 * 1024;
+// A progressive JPEG may repeat its scans thousands of times, each a pass over the whole
+// picture: past 500 scans it is refused.
+constexpr int kScanLimit = TJFLAG_LIMITSCANS;
 
 bool isPng(std::span<const std::uint8_t> b) { return b.size() >= 8 && png_sig_cmp(b.data(), 0, 8) == 0; }
 bool isJpeg(std::span<const std::uint8_t> b) { return b.size() >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF; }
@@ -126,7 +132,7 @@ Pixels decodeJpeg(std::span<const std::uint8_t> bytes, PictureSize drawn) {
     const bool cmyk = header.colourspace == TJCS_CMYK || header.colourspace == TJCS_YCCK;
     Pixels out{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h * 4)};
     if (tjDecompress2(tj.handle, bytes.data(), static_cast<unsigned long>(bytes.size()), out.rgba.data(), w, 0, h,
-                      cmyk ? TJPF_CMYK : TJPF_RGBA, TJFLAG_ACCURATEDCT) != 0 &&
+                      cmyk ? TJPF_CMYK : TJPF_RGBA, TJFLAG_ACCURATEDCT | kScanLimit) != 0 &&
         tjGetErrorCode(tj.handle) == TJERR_FATAL) {
         throw Error(std::string("broken JPEG: ") + tjGetErrorStr2(tj.handle));
     }
@@ -134,39 +140,215 @@ Pixels decodeJpeg(std::span<const std::uint8_t> bytes, PictureSize drawn) {
     return shrinkToFit(std::move(out), kLargestPictureSide);
 }
 
-// Reads the header; the caller frees the image.
-void beginPng(png_image& image, std::span<const std::uint8_t> bytes) {
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
-        throw Error(std::string("not a readable PNG: ") + image.message);
+// The size a PNG is reduced to: the smallest that still covers `drawn` (the whole picture
+// without one), within the largest side. A block is never wider or taller than the largest
+// side, so that its 32-bit channel sums cannot overflow.
+PictureSize pngReducedSize(int width, int height, PictureSize drawn) {
+    PictureSize size{width, height};
+    if (drawn.known() && drawn.width < width && drawn.height < height) {
+        const auto ceilDiv = [](long long a, long long b) { return static_cast<int>((a + b - 1) / b); };
+        const int heightAtDrawnWidth = ceilDiv(static_cast<long long>(height) * drawn.width, width);
+        size = heightAtDrawnWidth >= drawn.height
+                   ? PictureSize{drawn.width, heightAtDrawnWidth}
+                   : PictureSize{ceilDiv(static_cast<long long>(width) * drawn.height, height), drawn.height};
     }
-    image.format = PNG_FORMAT_RGBA;
-    const long long count = static_cast<long long>(image.width) * image.height;
-    if (count <= 0 || count > kMaxPixels) {
-        png_image_free(&image);
-        throw Error("PNG size is not acceptable");
-    }
+    size = fittedSize(size.width, size.height, kLargestPictureSide);
+    return {std::max(size.width, (width + kLargestPictureSide - 1) / kLargestPictureSide),
+            std::max(size.height, (height + kLargestPictureSide - 1) / kLargestPictureSide)};
 }
 
-PictureSize pngDecodedSize(std::span<const std::uint8_t> bytes) {
-    png_image image{};
-    beginPng(image, bytes);
-    const PictureSize size{static_cast<int>(image.width), static_cast<int>(image.height)};
-    png_image_free(&image);
-    return fittedSize(size.width, size.height, kLargestPictureSide);
+// Box-averages pixels into a smaller picture as they arrive, in rows or in interlace passes,
+// so that the full-size picture never exists: each output pixel is the mean of the source
+// block it covers, as shrinkToFit makes it.
+class BoxReducer {
+public:
+    BoxReducer(PictureSize source, PictureSize reduced, bool wholePicture)
+        : reduced_(reduced),
+          column_(blockIndex(source.width, reduced.width)),
+          row_(blockIndex(source.height, reduced.height)),
+          blockWidth_(blockLengths(column_, reduced.width)),
+          blockHeight_(blockLengths(row_, reduced.height)),
+          sums_(static_cast<std::size_t>(reduced.width) * (wholePicture ? reduced.height : 1) * 4),
+          wholePicture_(wholePicture),
+          out_{reduced.width, reduced.height,
+               std::vector<std::uint8_t>(static_cast<std::size_t>(reduced.width) * reduced.height * 4)} {}
+
+    // Adds `count` RGBA pixels of source row `y`, the first at column `x0`, the next each
+    // `xStep` further. Rows of a picture taken whole must come top to bottom.
+    void add(const std::uint8_t* rgba, int count, int y, int x0, int xStep) {
+        const int outY = row_[static_cast<std::size_t>(y)];
+        if (!wholePicture_ && outY != pendingRow_) {
+            flush(pendingRow_, 0);
+            pendingRow_ = outY;
+        }
+        std::uint32_t* sums = &sums_[static_cast<std::size_t>(wholePicture_ ? outY : 0) * reduced_.width * 4];
+        for (int i = 0, x = x0; i < count; ++i, x += xStep, rgba += 4) {
+            std::uint32_t* sum = sums + static_cast<std::size_t>(column_[static_cast<std::size_t>(x)]) * 4;
+            for (int c = 0; c < 4; ++c) sum[c] += rgba[c];
+        }
+    }
+
+    Pixels finish() {
+        if (wholePicture_) {
+            for (int y = 0; y < reduced_.height; ++y) flush(y, y);
+        } else {
+            flush(pendingRow_, 0);
+        }
+        return std::move(out_);
+    }
+
+private:
+    // For each source index, the output index whose block holds it.
+    static std::vector<int> blockIndex(int source, int reduced) {
+        std::vector<int> index(static_cast<std::size_t>(source));
+        for (int out = 0; out < reduced; ++out) {
+            const auto from = static_cast<long long>(out) * source / reduced;
+            const auto to = static_cast<long long>(out + 1) * source / reduced;
+            for (auto i = from; i < to; ++i) index[static_cast<std::size_t>(i)] = out;
+        }
+        return index;
+    }
+    static std::vector<std::uint32_t> blockLengths(const std::vector<int>& index, int reduced) {
+        std::vector<std::uint32_t> lengths(static_cast<std::size_t>(reduced));
+        for (const int out : index) ++lengths[static_cast<std::size_t>(out)];
+        return lengths;
+    }
+
+    void flush(int outY, int sumsRow) {
+        if (outY < 0) return;
+        std::uint32_t* sums = &sums_[static_cast<std::size_t>(sumsRow) * reduced_.width * 4];
+        std::uint8_t* out = &out_.rgba[static_cast<std::size_t>(outY) * reduced_.width * 4];
+        for (int x = 0; x < reduced_.width; ++x) {
+            const std::uint64_t n =
+                std::uint64_t{blockWidth_[static_cast<std::size_t>(x)]} * blockHeight_[static_cast<std::size_t>(outY)];
+            for (int c = 0; c < 4; ++c, ++sums, ++out) {
+                *out = static_cast<std::uint8_t>((*sums + n / 2) / n);
+                *sums = 0;
+            }
+        }
+    }
+
+    PictureSize reduced_;
+    std::vector<int> column_, row_;
+    std::vector<std::uint32_t> blockWidth_, blockHeight_;
+    std::vector<std::uint32_t> sums_;  // per output pixel and channel: one row, or all rows when interlaced
+    bool wholePicture_;
+    int pendingRow_ = -1;
+    Pixels out_;
+};
+
+// libpng's reader with the transforms to 8-bit RGBA; libpng reports errors by longjmp, so
+// only the functions marked below call into it, and they hold nothing that needs a destructor.
+class PngReader {
+public:
+    explicit PngReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {
+        h_.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, this, onError, onWarning);
+        if (h_.png) h_.info = png_create_info_struct(h_.png);
+        if (!h_.png || !h_.info) throw Error("PNG decoder could not start");
+        if (!readHeader()) throw Error("not a readable PNG: " + std::string(message_));
+        const long long count = static_cast<long long>(width()) * height();
+        if (count <= 0 || count > kMaxPixels) throw Error("PNG size is not acceptable");
+    }
+
+    [[nodiscard]] int width() const { return static_cast<int>(png_get_image_width(h_.png, h_.info)); }
+    [[nodiscard]] int height() const { return static_cast<int>(png_get_image_height(h_.png, h_.info)); }
+
+    Pixels readWhole() {
+        Pixels out{width(), height(), std::vector<std::uint8_t>(static_cast<std::size_t>(width()) * height() * 4)};
+        std::vector<png_bytep> rows(static_cast<std::size_t>(height()));
+        for (std::size_t y = 0; y < rows.size(); ++y) rows[y] = &out.rgba[y * static_cast<std::size_t>(width()) * 4];
+        if (!readImage(rows.data())) throw Error("broken PNG: " + std::string(message_));
+        return out;
+    }
+
+    Pixels readReduced(PictureSize reduced) {
+        const bool interlaced = png_get_interlace_type(h_.png, h_.info) != PNG_INTERLACE_NONE;
+        BoxReducer reducer({width(), height()}, reduced, interlaced);
+        std::vector<std::uint8_t> row(static_cast<std::size_t>(width()) * 4);
+        if (!readRows(reducer, row.data(), interlaced)) throw Error("broken PNG: " + std::string(message_));
+        return reducer.finish();
+    }
+
+private:
+    [[noreturn]] static void onError(png_structp png, png_const_charp message) {
+        auto* self = static_cast<PngReader*>(png_get_error_ptr(png));
+        std::snprintf(self->message_, sizeof self->message_, "%s", message);
+        png_longjmp(png, 1);
+    }
+    static void onWarning(png_structp, png_const_charp) {}  // a broken ancillary chunk is no reason to refuse
+    static void onRead(png_structp png, png_bytep data, png_size_t length) {
+        auto* self = static_cast<PngReader*>(png_get_io_ptr(png));
+        if (length > self->bytes_.size() - self->at_) png_error(png, "the file ends early");
+        std::memcpy(data, self->bytes_.data() + self->at_, length);
+        self->at_ += length;
+    }
+
+    // Calls into libpng:
+    bool readHeader() {
+        if (setjmp(png_jmpbuf(h_.png))) return false;
+        png_set_read_fn(h_.png, this, onRead);
+        png_read_info(h_.png, h_.info);
+        png_set_expand(h_.png);  // palettes, small greys and transparency keys
+        png_set_scale_16(h_.png);
+        png_set_gray_to_rgb(h_.png);
+        png_set_add_alpha(h_.png, 0xFF, PNG_FILLER_AFTER);
+        return true;
+    }
+    bool readImage(png_bytepp rows) {
+        if (setjmp(png_jmpbuf(h_.png))) return false;
+        png_set_interlace_handling(h_.png);
+        png_read_update_info(h_.png, h_.info);
+        png_read_image(h_.png, rows);
+        return true;
+    }
+    // An interlaced picture comes as seven passes, each a sparse grid over the whole picture.
+    bool readRows(BoxReducer& reducer, png_bytep row, bool interlaced) {
+        if (setjmp(png_jmpbuf(h_.png))) return false;
+        png_read_update_info(h_.png, h_.info);
+        const int w = width(), h = height();
+        for (int pass = 0; pass < (interlaced ? 7 : 1); ++pass) {
+            const int columns = interlaced ? static_cast<int>(PNG_PASS_COLS(w, pass)) : w;
+            const int rows = interlaced ? static_cast<int>(PNG_PASS_ROWS(h, pass)) : h;
+            if (columns == 0 || rows == 0) continue;  // libpng skips empty passes too
+            const int y0 = interlaced ? PNG_PASS_START_ROW(pass) : 0,
+                      yStep = interlaced ? 1 << PNG_PASS_ROW_SHIFT(pass) : 1;
+            const int x0 = interlaced ? PNG_PASS_START_COL(pass) : 0,
+                      xStep = interlaced ? 1 << PNG_PASS_COL_SHIFT(pass) : 1;
+            for (int i = 0; i < rows; ++i) {
+                png_read_row(h_.png, row, nullptr);
+                reducer.add(row, columns, y0 + i * yStep, x0, xStep);
+            }
+        }
+        return true;
+    }
+
+    struct Handles {
+        png_structp png = nullptr;
+        png_infop info = nullptr;
+        Handles() = default;
+        ~Handles() { png_destroy_read_struct(&png, &info, nullptr); }
+        Handles(const Handles&) = delete;
+        Handles& operator=(const Handles&) = delete;
+    };
+
+    std::span<const std::uint8_t> bytes_;
+    std::size_t at_ = 0;
+    Handles h_;  // freed also when the constructor throws
+    char message_[200] = "";
+};
+
+PictureSize pngDecodedSize(std::span<const std::uint8_t> bytes, PictureSize drawn) {
+    const PngReader png(bytes);
+    return pngReducedSize(png.width(), png.height(), drawn);
 }
 
-Pixels decodePng(std::span<const std::uint8_t> bytes) {
-    png_image image{};
-    beginPng(image, bytes);
-    Pixels out{static_cast<int>(image.width), static_cast<int>(image.height),
-               std::vector<std::uint8_t>(PNG_IMAGE_SIZE(image))};
-    if (!png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr)) {
-        const std::string message = image.message;
-        png_image_free(&image);
-        throw Error("broken PNG: " + message);
-    }
-    return shrinkToFit(std::move(out), kLargestPictureSide);
+// Decoded in rows straight to the reduced size: a large picture drawn small never takes its
+// full size in memory.
+Pixels decodePng(std::span<const std::uint8_t> bytes, PictureSize drawn) {
+    PngReader png(bytes);
+    const PictureSize reduced = pngReducedSize(png.width(), png.height(), drawn);
+    if (reduced.width == png.width() && reduced.height == png.height()) return png.readWhole();
+    return png.readReduced(reduced);
 }
 
 [[noreturn]] void refuseUnknown(std::span<const std::uint8_t> bytes) {
@@ -176,13 +358,13 @@ Pixels decodePng(std::span<const std::uint8_t> bytes) {
 }  // namespace
 
 Pixels decodeImage(std::span<const std::uint8_t> bytes, PictureSize drawn) {
-    if (isPng(bytes)) return decodePng(bytes);
+    if (isPng(bytes)) return decodePng(bytes, drawn);
     if (isJpeg(bytes)) return decodeJpeg(bytes, drawn);
     refuseUnknown(bytes);
 }
 
 PictureSize decodedImageSize(std::span<const std::uint8_t> bytes, PictureSize drawn) {
-    if (isPng(bytes)) return pngDecodedSize(bytes);
+    if (isPng(bytes)) return pngDecodedSize(bytes, drawn);
     if (isJpeg(bytes)) return jpegDecodedSize(bytes, drawn);
     refuseUnknown(bytes);
 }

@@ -15,8 +15,9 @@ constexpr int kLargestPictureSide = 4096;
 
 // Decodes JPEG or PNG (told apart by their signatures) into RGBA: CMYK and YCCK JPEGs (as
 // print work makes them) into RGB too. A JPEG is decoded at the smallest of libjpeg-turbo's
-// scales that still covers `drawn` (full size when it is empty); a picture that declares a
-// size beyond what may be allocated is refused before anything is.
+// scales that still covers `drawn` (full size when it is empty); a PNG is averaged down in
+// rows as it is read to the smallest size that covers `drawn`. A picture that declares a size
+// beyond what may be allocated is refused before anything is, a JPEG of over 500 scans too.
 Pixels decodeImage(std::span<const std::uint8_t> bytes, PictureSize drawn = {});
 // The size decodeImage gives these bytes, read from their header alone (cheap enough for
 // any frame); throws as decodeImage does for bytes that are no picture of an acceptable size.
