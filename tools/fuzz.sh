@@ -8,8 +8,11 @@ cd "$(dirname "$0")/.."
 build="${BUILD_DIR:-build-fuzz}"
 seconds="${FUZZ_SECONDS:-60}"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_WERROR=ON -DBUILD_TESTING=OFF \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVELMORA_FUZZ=ON ${CMAKE_EXTRA:-}
-cmake --build "$build"
+  -DVELMORA_BENCH=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVELMORA_FUZZ=ON ${CMAKE_EXTRA:-} >/dev/null
+# Only the fuzzers (one for each seed folder) and what they link.
+targets=()
+for seeds in fuzz/corpus/*/; do targets+=("fuzz_$(basename "$seeds")"); done
+cmake --build "$build" --target "${targets[@]}"
 
 findings="$build/findings"
 scratch="$(mktemp -d)"

@@ -67,6 +67,11 @@ cmake_lib() {
 }
 
 ensure_deb_src
+# Every source package is unpacked first, one after another, so that the builds below can
+# run side by side.
+for pkg in zlib libpng1.6 libjpeg-turbo libsdl2 freetype libsdl2-ttf libsdl2-mixer bullet opencv; do
+    fetch "$pkg" >/dev/null
+done
 
 # zlib's CMake file always adds a shared library whose Windows resource the Debian source
 # drops, so its sources are compiled directly.
@@ -88,44 +93,41 @@ if ! built zlib; then
 fi
 zlib_flags=(-DZLIB_INCLUDE_DIR="$prefix/include" -DZLIB_LIBRARY="$prefix/lib/libz.a")
 
+# Most of a library's time goes to its configure step, one check after another, so the
+# independent chains run side by side: SDL2 and OpenCV, the slowest, start first.
+sdl2() {
+    cmake_lib sdl2 libsdl2 -DSDL_STATIC=ON -DSDL_SHARED=OFF -DSDL_TEST=OFF
+}
+opencv() {
+    # Only the tracker's modules, with WebAssembly SIMD through OpenCV's universal intrinsics;
+    # its parallel loops run on its own pthreads pool.
+    common_flags="$common_flags -msimd128" cmake_lib opencv opencv \
+        -DBUILD_LIST=core,imgproc,features2d,calib3d,video,flann -DCV_ENABLE_INTRINSICS=ON \
+        -DCPU_BASELINE= -DCPU_DISPATCH= -DBUILD_WASM_INTRIN_TESTS=OFF -DWITH_PTHREADS_PF=ON -DCV_TRACE=OFF \
+        -DBUILD_TESTS=OFF -DBUILD_PERF_TESTS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOCS=OFF -DBUILD_opencv_apps=OFF \
+        -DBUILD_ZLIB=OFF -DWITH_PNG=OFF -DWITH_JPEG=OFF -DWITH_TIFF=OFF -DWITH_WEBP=OFF -DWITH_OPENJPEG=OFF \
+        -DWITH_JASPER=OFF -DWITH_OPENEXR=OFF -DWITH_IMGCODEC_HDR=OFF -DWITH_IMGCODEC_SUNRASTER=OFF \
+        -DWITH_IMGCODEC_PXM=OFF -DWITH_IMGCODEC_PFM=OFF -DWITH_FFMPEG=OFF -DWITH_GSTREAMER=OFF -DWITH_GTK=OFF \
+        -DWITH_V4L=OFF -DWITH_1394=OFF -DWITH_ADE=OFF -DWITH_IPP=OFF -DWITH_ITT=OFF -DWITH_OPENCL=OFF \
+        -DWITH_PROTOBUF=OFF -DWITH_QUIRC=OFF -DWITH_EIGEN=OFF -DWITH_LAPACK=OFF -DWITH_FLATBUFFERS=OFF \
+        -DWITH_OPENMP=OFF -DWITH_TBB=OFF -DWITH_VA=OFF -DWITH_VA_INTEL=OFF -DWITH_CAROTENE=OFF \
+        -DOPENCV_GENERATE_PKGCONFIG=OFF "${zlib_flags[@]}"
+}
+sdl2 &
+sdl2_job=$!
+opencv &
+opencv_job=$!
+
 cmake_lib libpng libpng1.6 -DPNG_SHARED=OFF -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF "${zlib_flags[@]}"
 # CMake's type-size checks misread under emscripten; the sizes are those of wasm32.
 cmake_lib libjpeg-turbo libjpeg-turbo -DENABLE_SHARED=OFF -DWITH_TURBOJPEG=ON -DWITH_SIMD=OFF \
     -DSIZE_T=4 -DHAVE_SIZE_T=TRUE -DUNSIGNED_LONG=4 -DHAVE_UNSIGNED_LONG=TRUE
-cmake_lib sdl2 libsdl2 -DSDL_STATIC=ON -DSDL_SHARED=OFF -DSDL_TEST=OFF
 # FreeType's bundled zlib would duplicate zlib's symbols: it links the one above.
 cmake_lib freetype freetype -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_BROTLI=ON -DFT_DISABLE_HARFBUZZ=ON \
     -DFT_DISABLE_PNG=ON -DFT_REQUIRE_ZLIB=ON "${zlib_flags[@]}"
-cmake_lib sdl2-ttf libsdl2-ttf -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF -DSDL2TTF_SAMPLES=OFF \
-    -DSDL2_DIR="$prefix/lib/cmake/SDL2" -DFREETYPE_INCLUDE_DIRS="$prefix/include/freetype2" \
-    -DFREETYPE_LIBRARY="$prefix/lib/libfreetype.a"
-# The app's sounds are WAV files, which SDL_mixer reads without any codec library.
-cmake_lib sdl2-mixer libsdl2-mixer -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_SAMPLES=OFF -DSDL2MIXER_CMD=OFF \
-    -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF -DSDL2MIXER_MIDI=OFF -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_VORBIS=OFF \
-    -DSDL2MIXER_MP3=OFF -DSDL2MIXER_WAVE=ON -DSDL2_DIR="$prefix/lib/cmake/SDL2"
-# Their CMake files write no pkg-config file for emscripten; the app's build looks for one.
-for lib in "SDL2_ttf sdl2 freetype2" "SDL2_mixer sdl2"; do
-    read -r name requires <<<"$lib"
-    printf 'Name: %s\nDescription: %s\nVersion: 2\nRequires: %s\nLibs: -L%s -l%s\nCflags: -I%s/SDL2\n' \
-        "$name" "$name" "$requires" "$prefix/lib" "$name" "$prefix/include" >"$prefix/lib/pkgconfig/$name.pc"
-done
 cmake_lib bullet bullet -DBUILD_BULLET2_DEMOS=OFF -DBUILD_CPU_DEMOS=OFF -DBUILD_OPENGL3_DEMOS=OFF \
     -DBUILD_EXTRAS=OFF -DBUILD_UNIT_TESTS=OFF -DBUILD_PYBULLET=OFF -DINSTALL_LIBS=ON \
     -DUSE_GRAPHICAL_BENCHMARK=OFF -DBUILD_ENET=OFF -DBUILD_CLSOCKET=OFF
-# Only the tracker's modules, with WebAssembly SIMD through OpenCV's universal intrinsics;
-# its parallel loops run on its own pthreads pool.
-common_flags="$common_flags -msimd128" cmake_lib opencv opencv \
-    -DBUILD_LIST=core,imgproc,features2d,calib3d,video,flann -DCV_ENABLE_INTRINSICS=ON \
-    -DCPU_BASELINE= -DCPU_DISPATCH= -DBUILD_WASM_INTRIN_TESTS=OFF -DWITH_PTHREADS_PF=ON -DCV_TRACE=OFF \
-    -DBUILD_TESTS=OFF -DBUILD_PERF_TESTS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOCS=OFF -DBUILD_opencv_apps=OFF \
-    -DBUILD_ZLIB=OFF -DWITH_PNG=OFF -DWITH_JPEG=OFF -DWITH_TIFF=OFF -DWITH_WEBP=OFF -DWITH_OPENJPEG=OFF \
-    -DWITH_JASPER=OFF -DWITH_OPENEXR=OFF -DWITH_IMGCODEC_HDR=OFF -DWITH_IMGCODEC_SUNRASTER=OFF \
-    -DWITH_IMGCODEC_PXM=OFF -DWITH_IMGCODEC_PFM=OFF -DWITH_FFMPEG=OFF -DWITH_GSTREAMER=OFF -DWITH_GTK=OFF \
-    -DWITH_V4L=OFF -DWITH_1394=OFF -DWITH_ADE=OFF -DWITH_IPP=OFF -DWITH_ITT=OFF -DWITH_OPENCL=OFF \
-    -DWITH_PROTOBUF=OFF -DWITH_QUIRC=OFF -DWITH_EIGEN=OFF -DWITH_LAPACK=OFF -DWITH_FLATBUFFERS=OFF \
-    -DWITH_OPENMP=OFF -DWITH_TBB=OFF -DWITH_VA=OFF -DWITH_VA_INTEL=OFF -DWITH_CAROTENE=OFF \
-    -DOPENCV_GENERATE_PKGCONFIG=OFF "${zlib_flags[@]}"
-
 # Header-only libraries, the versions the desktop build uses. tinyobjloader's code lives in
 # its header; the object Debian builds from it is compiled here.
 if ! built headers; then
@@ -143,4 +145,19 @@ if ! built headers; then
         "$prefix/include" >"$prefix/lib/pkgconfig/tomlplusplus.pc"
     done_with headers
 fi
+wait "$sdl2_job"
+cmake_lib sdl2-ttf libsdl2-ttf -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF -DSDL2TTF_SAMPLES=OFF \
+    -DSDL2_DIR="$prefix/lib/cmake/SDL2" -DFREETYPE_INCLUDE_DIRS="$prefix/include/freetype2" \
+    -DFREETYPE_LIBRARY="$prefix/lib/libfreetype.a"
+# The app's sounds are WAV files, which SDL_mixer reads without any codec library.
+cmake_lib sdl2-mixer libsdl2-mixer -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_SAMPLES=OFF -DSDL2MIXER_CMD=OFF \
+    -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF -DSDL2MIXER_MIDI=OFF -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_VORBIS=OFF \
+    -DSDL2MIXER_MP3=OFF -DSDL2MIXER_WAVE=ON -DSDL2_DIR="$prefix/lib/cmake/SDL2"
+# Their CMake files write no pkg-config file for emscripten; the app's build looks for one.
+for lib in "SDL2_ttf sdl2 freetype2" "SDL2_mixer sdl2"; do
+    read -r name requires <<<"$lib"
+    printf 'Name: %s\nDescription: %s\nVersion: 2\nRequires: %s\nLibs: -L%s -l%s\nCflags: -I%s/SDL2\n' \
+        "$name" "$name" "$requires" "$prefix/lib" "$name" "$prefix/include" >"$prefix/lib/pkgconfig/$name.pc"
+done
+wait "$opencv_job"
 log "libraries ready in $prefix"

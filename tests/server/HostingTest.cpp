@@ -237,3 +237,21 @@ TEST_F(Hosting, StoppingFinishesTheRequestsInFlight) {
     download.join();
     EXPECT_EQ(received, video);
 }
+
+// Started as the README says, on the shipped content: the front page says what the server
+// serves, and what it links to answers.
+TEST(ShippedContent, TheFrontPageAnswersAndWhatItLinksToIsThere) {
+    TempDir var("velmora-shipped");
+    ServerProcess server({"database.url=sqlite:" + (var.path() / "server.sqlite").string()});
+    httplib::Client client("127.0.0.1", server.port());
+    const auto page = client.Get("/");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    EXPECT_THAT(page->get_header_value("Content-Type"), HasSubstr("text/html"));
+    for (const std::string link : {"news/1.txt", "news/6.txt", "news/1.jpg", "gallery/3.jpg", "gallery/captions.txt"}) {
+        EXPECT_THAT(page->body, HasSubstr("href=\"" + link + "\""));
+        const auto linked = client.Get("/" + link);
+        ASSERT_TRUE(linked) << link;
+        EXPECT_EQ(linked->status, 200) << link;
+    }
+}

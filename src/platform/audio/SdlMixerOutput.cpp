@@ -3,11 +3,37 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <dlfcn.h>
+#endif
+
 #include "platform/core/Error.h"
 
 namespace velmora {
 
+namespace {
+
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+void ignoreAlsaMessage(const char* /*file*/, int /*line*/, const char* /*function*/, int /*err*/,
+                       const char* /*format*/, ...) {}
+#endif
+
+// ALSA writes each failed device probe to the terminal itself (eight lines where there is
+// no sound card); the app says once, in its own words, that it has no sound.
+void quietAlsa() {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW);  // the library SDL opens, kept open for it
+    if (alsa == nullptr) return;
+    if (auto* setHandler = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler")))
+        setHandler(ignoreAlsaMessage);
+#endif
+}
+
+}  // namespace
+
 SdlMixerOutput::SdlMixerOutput(const SdlMixerOptions& options) {
+    quietAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) throw Error(std::string("audio: ") + SDL_GetError());
     if (Mix_OpenAudio(options.frequency, MIX_DEFAULT_FORMAT, options.channels, options.chunkSize) != 0) {
         const std::string reason = Mix_GetError();
