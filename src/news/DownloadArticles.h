@@ -6,6 +6,11 @@
 //
 // Article file: line 0 type, 1 title, 2 sub-heading, 3 body, 4 website, 5 unused,
 // 6 app-download address; lines split at line feeds only.
+//
+// A download that fails is never shown as an article: its tile says it could not be
+// loaded (the scene's PictureUnavailable for a picture) and it is fetched again, at once
+// when the visitor asks (a press on its tile, then Try again), when the network comes
+// back, else after a wait that doubles. A text past the client's limit is used up to it.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -18,6 +23,7 @@
 namespace velmora {
 
 class Text;
+class WebRequest;
 
 class DownloadArticles : public Component {
 public:
@@ -31,6 +37,7 @@ public:
     SceneObject* ArticleButton = nullptr;  // the news panel's link button, with a label
     SceneObject* ImageHolder = nullptr;    // carries the news panel's raw image
     SceneObject* PanelHolder_Error = nullptr;
+    TexturePtr PictureUnavailable;  // shown for a picture that could not be loaded
 
     bool contentRetrieved = false;  // the downloads have been started
     bool noInternet = false;        // the last network check found none
@@ -50,6 +57,17 @@ protected:
 private:
     Sequence DownloadText();
     Sequence DownloadImages();
+    Sequence HealDownloads();
+    void startHealing();
+    [[nodiscard]] bool anythingMissing() const;
+    [[nodiscard]] bool reachable() const;
+    // The text to keep of a finished article request: a failed one gives none.
+    [[nodiscard]] std::string arrivedText(const WebRequest& request);
+    void labelButton(int k);
+    void pictureButton(int k);
+    [[nodiscard]] const TexturePtr& shownPicture(int k) const;
+    void fillPanel(int k);
+    void showNotLoaded();
     void ArticleButtonSetup();
     [[nodiscard]] const std::vector<std::string>& article(int k) const;
     [[nodiscard]] const std::string& line(int k, int number) const;
@@ -64,6 +82,13 @@ private:
     std::int32_t articleType = 0;
     std::int32_t articleCap = kArticles;
     std::int32_t articleID = 0;
+
+    // Which of the first round's texts and pictures failed; they are fetched again.
+    std::array<bool, kArticles> textMissing_{};
+    std::array<bool, kArticles> pictureMissing_{};
+    SequenceId healing_ = 0;
+    bool retryNow_ = false;  // the visitor asked
+    int panelShows_ = -1;    // the article in the news panel, once one was pressed
 };
 
 }  // namespace velmora

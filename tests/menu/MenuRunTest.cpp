@@ -1,5 +1,6 @@
 // The Menu scene end to end: `velmora run` against a real HTTP server serving the sample
-// news, pressing menu -> Latest News -> article -> link, checked on the transcript.
+// news, pressing menu -> Latest News -> article -> link, checked on the transcript; and
+// the news healing once a server that was down comes up.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "fixtures/HeadlessApp.h"
 #include "net/NewsServer.h"
 
 using namespace velmora::testing;
@@ -77,4 +79,30 @@ get @DownloadArticles.Title active
     EXPECT_EQ(exitCode, 0);
     EXPECT_THAT(lines, ElementsAreArray(expected));
     EXPECT_LE(server.connections(), 2u);
+}
+
+// The news server is down when the menu opens and comes up a while later: the tiles fill
+// in without the menu being loaded again.
+TEST(MenuRun, NewsFromAServerThatComesUpLaterFillsTheTilesWithoutARestart) {
+    NewsServer server;
+    HeadlessApp app(VELMORA_SOURCE_DIR, {}, {"news.text_url=" + server.url("/news/")});
+    ASSERT_EQ(app.run("network local\nload Menu\nframes 14\npress *Latest News*\n"
+                      "get @DownloadArticles.buttonlist[3] text\nget @DownloadArticles.buttonlist[3] picture\n"),
+              0);
+    for (int n = 1; n <= 6; ++n) {
+        for (const char* extension : {".txt", ".jpg"}) {
+            const std::string name = std::to_string(n) + extension;
+            server.serve("/news/" + name, readFile(VELMORA_SOURCE_DIR "/content/news/" + name));
+        }
+    }
+    ASSERT_EQ(
+        app.run("seconds 3\nget @DownloadArticles.buttonlist[3] text\nget @DownloadArticles.buttonlist[3] picture\n"
+                "press 3\nget @DownloadArticles.Title text\n"),
+        0);
+    std::vector<std::string> values;
+    for (const std::string& line : app.lines())
+        if (line.starts_with("value: ")) values.push_back(line);
+    EXPECT_THAT(values, ElementsAreArray({"value: Could not load this article", "value: picture-unavailable.png",
+                                          "value: Quellon brochure relaunch\r", "value: 4.jpg",
+                                          "value: Quellon brochure relaunch\r"}));
 }

@@ -185,8 +185,8 @@ TEST(CurlWebPictures, RequestsFinishWithTheirBytesAndPicturesGetTheirPixelsLater
 }
 
 // Each body is capped by its kind once decoded: a small compressed body that unpacks past
-// the cap fails as cleanly as a long one, keeping what fitted, and never takes the memory
-// it asks for.
+// the cap fails as cleanly as a long one and never takes the memory it asks for; a text
+// keeps what fitted, marked as cut there.
 TEST(CurlWebLimits, BodiesPastTheirKindsCapFailAsFailedDownloads) {
     NewsServer server;
     CurlWeb web(CurlWebOptions{.maxTextBytes = 4096, .maxPictureBytes = 8192});
@@ -214,8 +214,10 @@ TEST(CurlWebLimits, BodiesPastTheirKindsCapFailAsFailedDownloads) {
         EXPECT_FALSE(failed->succeeded());
         EXPECT_THAT(failed->failure(), ::testing::HasSubstr("the body is larger than"));
     }
-    EXPECT_EQ(longText->text(), "");  // refused by its stated length before any of it came
+    EXPECT_EQ(longText->text(), atCap);
     EXPECT_EQ(bombText->text(), std::string(4096, 'b'));
+    EXPECT_TRUE(longText->cutAtLimit() && bombText->cutAtLimit());
+    EXPECT_FALSE(longPicture->cutAtLimit() || bombPicture->cutAtLimit());
     for (const auto& failed : {longPicture, bombPicture}) EXPECT_EQ(failed->picture()->name(), "failed-load");
 }
 

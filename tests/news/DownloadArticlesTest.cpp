@@ -189,14 +189,95 @@ INSTANTIATE_TEST_SUITE_P(Names, ArticleNames,
                          ::testing::Values(NameCase{"abc", 0}, NameCase{"", 0}, NameCase{"+2", 2}, NameCase{" 2 ", 2},
                                            NameCase{"6", -1}, NameCase{"-1", -1}, NameCase{"99999999999", 0}));
 
-TEST_F(DownloadArticlesTest, WithoutNetworkEveryRequestFailsAndTheLabellingStopsAtButtonZero) {
+// A download that failed is never shown as an article: its tile says so and it is
+// fetched again until it arrives.
+TEST_F(DownloadArticlesTest, WithoutNetworkTheTilesSayTheNewsCouldNotLoadAndEachFailureIsLogged) {
     loadAndDownload();  // nothing served
-    EXPECT_THAT(news().ArticleText, ElementsAreArray(std::vector<std::string>(6, "")));
-    EXPECT_EQ(labels(), sceneLabels);
-    EXPECT_THAT(buttonPictures(), ElementsAreArray(std::vector<std::string>(6, "failed-load")));
+    EXPECT_EQ(labels(), std::vector<std::string>(6, "Could not load this article"));
+    EXPECT_THAT(buttonPictures(), ElementsAreArray(std::vector<std::string>(6, "picture-unavailable.png")));
     const auto lines = takeLog();
-    ASSERT_THAT(lines, SizeIs(1));
-    EXPECT_THAT(lines[0], HasSubstr("DownloadArticles.DownloadText failed: index 1 is out of range"));
+    ASSERT_THAT(lines, SizeIs(12));
+    EXPECT_EQ(lines[0], std::string("News article ") + kBase + "1.txt not loaded: HTTP 404");
+    EXPECT_EQ(lines[1], std::string("News picture ") + kBase + "1.jpg not loaded: HTTP 404");
+}
+
+TEST_F(DownloadArticlesTest, TheTilesFillOnceTheServerAnswersWithoutAnotherLoad) {
+    loadAndDownload();
+    serveAll(kArticles);
+    sent.clear();
+    frames(60 * 3);  // the first retry comes 2 s after the first round
+    EXPECT_THAT(labels(),
+                ElementsAre("Gallery guide", "Studio app", "Coasters", "New studio", "Odd type", "Windows file\r"));
+    EXPECT_THAT(buttonPictures(), ElementsAre("1.jpg", "2.jpg", "3.jpg", "4.jpg", "5.jpg", "6.jpg"));
+    EXPECT_THAT(sent, SizeIs(12));  // each file once more, no more
+    pressArticle("1");
+    EXPECT_EQ(linkLabel(), "Download App Here");
+}
+
+// While the network seems up, the rounds come 2, 4, 8, ... seconds apart; without it
+// nothing is sent, and its return starts a round at once.
+TEST_F(DownloadArticlesTest, RetriesWaitLongerEachRoundAndAReturningNetworkRetriesAtOnce) {
+    loadAndDownload();
+    const auto roundsSent = [this] {
+        std::vector<std::uint64_t> frames;
+        for (const Sent& s : sent)
+            if (s.url == std::string(kBase) + "1.txt") frames.push_back(s.frame);
+        return frames;
+    };
+    frames(60 * 16);
+    const auto rounds = roundsSent();
+    ASSERT_THAT(rounds, SizeIs(4));  // the first download and retries after 2, 4 and 8 s
+    for (std::size_t i = 2; i < rounds.size(); ++i) EXPECT_GT(rounds[i] - rounds[i - 1], rounds[i - 1] - rounds[i - 2]);
+
+    network.value = Reachability::NotReachable;
+    frames(60 * 40);
+    EXPECT_THAT(roundsSent(), SizeIs(4));
+    serveAll(kArticles);
+    network.value = Reachability::CarrierData;
+    frames(60);
+    EXPECT_EQ(labels().front(), "Gallery guide");
+}
+
+TEST_F(DownloadArticlesTest, ATileThatDidNotLoadOpensATryAgainThatFetchesItAndShowsTheArticle) {
+    network.value = Reachability::NotReachable;  // no timed retries: only the visitor's
+    loadAndDownload();
+    pressArticle("0");
+    EXPECT_THAT(panel(), ElementsAre("Could not load this article", "The connection to the news failed.",
+                                     ::testing::StartsWith("It loads by itself"), "picture-unavailable.png"));
+    EXPECT_TRUE(linkShown());
+    EXPECT_EQ(linkLabel(), "Try again");
+    frames(60);  // the press itself tried once more, in vain
+    serveAll(kArticles);
+    frames(60 * 10);
+    EXPECT_EQ(text("Canvas/Panels/NewsPanel/Title"), "Could not load this article");
+    pressLink();
+    frames(60);
+    EXPECT_THAT(panel(), ElementsAre("Gallery guide", "A guide for the gallery", "The whole story.", "1.jpg"));
+    EXPECT_EQ(linkLabel(), "Visit Website Here");
+    EXPECT_THAT(opener.opened, IsEmpty());
+    pressLink();
+    EXPECT_THAT(opener.opened, ElementsAre("https://site.test/gallery"));
+}
+
+// A body past the limit is used up to it, never in the middle of a character, and the
+// other articles are untouched.
+TEST_F(DownloadArticlesTest, AnArticlePastTheTextLimitIsCutAtACharacterAndStillOpens) {
+    auto texts = kArticles;
+    texts[3] = "4\nLong read\nSub\n" + std::string(120, 'a') + "\xC3\xA9" + std::string(100, 'b') + "\n";
+    const std::size_t limit = 16 + 120 + 1;  // ends inside the two bytes of the e with an accent
+    for (const std::string& t : kArticles) ASSERT_LE(t.size(), limit);
+    serveAll(texts);
+    scripted.limitTexts(limit);
+    loadAndDownload();
+    EXPECT_THAT(labels(),
+                ElementsAre("Gallery guide", "Studio app", "Coasters", "Long read", "Odd type", "Windows file\r"));
+    EXPECT_THAT(takeLog(),
+                ElementsAre(std::string("News article ") + kBase + "4.txt was cut at " + std::to_string(limit - 1) +
+                            " bytes: the body is larger than " + std::to_string(limit) + " bytes"));
+    pressArticle("3");
+    EXPECT_EQ(text("Canvas/Panels/NewsPanel/Content"), std::string(120, 'a'));
+    frames(600);
+    EXPECT_THAT(sent, SizeIs(12));  // a cut article is no failure to fetch again
 }
 
 TEST_F(DownloadArticlesTest, AShortArticleStopsTheLabellingAtItsButtonAndLaterArticlesStillOpen) {

@@ -100,7 +100,8 @@ inline std::string menuScene(const MenuSceneOptions& o) {
                     "Canvas/SubMenus/News/3", "Canvas/SubMenus/News/4", "Canvas/SubMenus/News/5"],
      "Title": "Canvas/Panels/NewsPanel/Title", "SubHeading": "Canvas/Panels/NewsPanel/SubHeading",
      "Content": "Canvas/Panels/NewsPanel/Content", "ArticleButton": "Canvas/Panels/NewsPanel/ArticleButton",
-     "ImageHolder": "Canvas/Panels/NewsPanel/ImageHolder", "PanelHolder_Error": "Canvas/ErrorPanel"}]}]})";
+     "ImageHolder": "Canvas/Panels/NewsPanel/ImageHolder", "PanelHolder_Error": "Canvas/ErrorPanel",
+     "PictureUnavailable": "content/menu/news/picture-unavailable.png"}]}]})";
 }
 
 // A small real JPEG whose first pixel's red channel is `red`.

@@ -19,6 +19,7 @@ struct CurlWeb::Transfer {
     PictureSize drawn;
     std::string body;
     std::string refusal;  // why the body was cut short, when it was
+    bool cutAtLimit = false;
     char error[CURL_ERROR_SIZE] = {};
     CURLcode result = CURLE_OK;
     long status = 0;
@@ -40,6 +41,7 @@ std::size_t collect(char* data, std::size_t size, std::size_t count, void* trans
         if (bytes > t.maxBytes - t.body.size()) {
             t.body.append(data, t.maxBytes - t.body.size());
             t.refusal = "the body is larger than " + sizeText(t.maxBytes);
+            t.cutAtLimit = !t.picture;
             return 0;
         }
         t.body.append(data, bytes);
@@ -51,8 +53,8 @@ std::size_t collect(char* data, std::size_t size, std::size_t count, void* trans
 }
 
 // Room for the whole body at once when the server says how long it is, so a large
-// picture is not copied over and over inside a frame; a body longer than allowed stops
-// before any of it arrives.
+// picture is not copied over and over inside a frame; a picture longer than allowed stops
+// before any of it arrives, a text once it reaches the limit (its beginning is of use).
 std::size_t header(char* data, std::size_t size, std::size_t count, void* transfer) {
     auto& t = *static_cast<CurlWeb::Transfer*>(transfer);
     const std::string_view line(data, size * count);
@@ -61,12 +63,12 @@ std::size_t header(char* data, std::size_t size, std::size_t count, void* transf
             return a == std::tolower(static_cast<unsigned char>(b));
         })) {
         const auto length = tryParseInt32(line.substr(kLength.size()));
-        if (length && static_cast<std::size_t>(*length) > t.maxBytes) {
+        if (length && t.picture && static_cast<std::size_t>(*length) > t.maxBytes) {
             t.refusal = "the body is larger than " + sizeText(t.maxBytes);
             return 0;
         }
         try {
-            if (length && *length > 0) t.body.reserve(static_cast<std::size_t>(*length));
+            if (length && *length > 0) t.body.reserve(std::min(static_cast<std::size_t>(*length), t.maxBytes));
         } catch (const std::exception& e) {
             t.refusal = std::string("the body could not be kept: ") + e.what();
             return 0;
@@ -190,6 +192,7 @@ void CurlWeb::finishTransfer(Transfer& t) {
     }
     const bool succeeded = failure.empty();
     if (!t.picture) {
+        if (t.cutAtLimit && t.status < 400) t.request->markCutAtLimit();
         finishText(*t.request, std::move(t.body), succeeded, std::move(failure));
     } else if (!succeeded) {
         finishPicture(*t.request, std::nullopt, false, std::move(failure));

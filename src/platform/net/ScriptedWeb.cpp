@@ -21,7 +21,11 @@ void ScriptedWeb::poll() {
         const auto it = bodies_.find(p.request->url());
         const bool found = it != bodies_.end();
         const std::string failure = found ? "" : "HTTP 404";
-        if (!p.picture) {
+        if (!p.picture && found && it->second.size() > maxTextBytes_) {
+            p.request->markCutAtLimit();
+            finishText(*p.request, it->second.substr(0, maxTextBytes_), false,
+                       "the body is larger than " + std::to_string(maxTextBytes_) + " bytes");
+        } else if (!p.picture) {
             finishText(*p.request, found ? it->second : "", found, failure);
         } else {
             finishPicture(*p.request, found ? tryDecodePicture(it->second, p.drawn) : std::nullopt, found, failure);

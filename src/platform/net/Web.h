@@ -5,7 +5,9 @@
 //   co_await request;
 //   use(request->text());
 // The outcome is there for those who look; a failed text request yields the text it got
-// (empty when none), a failed picture request the platform's failed-load picture.
+// (empty when none), a failed picture request the platform's failed-load picture. A text
+// longer than the client's limit stops there: it fails, and cutAtLimit() says that its
+// text is the body's first bytes up to the limit.
 #include <memory>
 #include <string>
 
@@ -22,6 +24,7 @@ public:
     [[nodiscard]] const TexturePtr& picture() const { return picture_; }
     [[nodiscard]] bool succeeded() const { return succeeded_; }
     [[nodiscard]] const std::string& failure() const { return failure_; }
+    [[nodiscard]] bool cutAtLimit() const { return cutAtLimit_; }
 
     // Backends fill these on the main thread, then call finish().
     void setText(std::string text) { text_ = std::move(text); }
@@ -30,6 +33,7 @@ public:
         succeeded_ = succeeded;
         failure_ = std::move(failure);
     }
+    void markCutAtLimit() { cutAtLimit_ = true; }
 
 private:
     std::string url_;
@@ -37,6 +41,7 @@ private:
     TexturePtr picture_;
     bool succeeded_ = false;
     std::string failure_;
+    bool cutAtLimit_ = false;
 };
 
 using WebRequestHandle = std::shared_ptr<WebRequest>;

@@ -61,6 +61,7 @@ void FetchWeb::poll() {
         if (failure.empty() && f.body.size() > limit) {
             failure = "the body is larger than " + std::to_string(limit >> 10) + " KB";
             f.body.resize(limit);  // what fitted stays
+            if (!f.picture) f.request->markCutAtLimit();
         }
         if (!f.picture) {
             finishText(*f.request, std::move(f.body), failure.empty(), std::move(failure));
