@@ -14,6 +14,8 @@ HttpServerOptions httpOptions(const AgencyServerOptions& options, AccessLog& log
     http.host = options.listen.host;
     http.port = options.listen.port;
     http.workerThreads = options.threads;
+    http.connections = options.connections;
+    http.connections.unlimitedAddresses = options.trustedProxies;
     // The threaded web build needs cross-origin isolation, which needs every answer to
     // say so; nothing here is meant to be embedded by other sites.
     http.everyAnswer = {{"Cross-Origin-Opener-Policy", "same-origin"},

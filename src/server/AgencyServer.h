@@ -15,7 +15,8 @@ namespace velmora {
 
 struct AgencyServerOptions {
     ListenAddress listen;
-    int threads = 32;  // API requests handled at the same time
+    int threads = 32;              // API requests handled at the same time
+    ConnectionLimits connections;  // trusted proxies are exempt from the per-address limit
     HostingOptions hosting;
     std::string accessLog = "-";
     // Their X-Forwarded-For names the client, their X-Forwarded-Proto how it came.

@@ -11,6 +11,10 @@ void declareServerSettings(SettingsSchema& schema) {
     schema.text("server.access_log", "where the access log goes: - for standard output, a file, or empty for none");
     schema.text("server.trusted_proxies",
                 "addresses of reverse proxies whose X-Forwarded-For names the client (comma-separated)");
+    schema.integer("server.header_timeout_seconds", "seconds a request's headers may take to arrive");
+    schema.integer("server.body_timeout_seconds", "seconds a request's body may take to arrive");
+    schema.integer("server.connections_per_address", "connections one client address may hold at once");
+    schema.integer("server.max_connections", "connections held in all; past it the longest idle one is closed");
     schema.integer("hosting.max_age_seconds", "seconds clients may reuse a served file without asking again");
     schema.text("database.url", "where the outbox and the statistics live: sqlite:PATH or postgresql://...");
     schema.text("enquiry.allowed_origins", "origins of other sites' pages allowed to post enquiries (comma-separated)");
@@ -18,7 +22,8 @@ void declareServerSettings(SettingsSchema& schema) {
     schema.integer("enquiry.rate_window_seconds", "the window of the rate limit, in seconds");
     schema.integer("outbox.retry_first_seconds", "wait before the first retry of a failed send");
     schema.integer("outbox.retry_max_seconds", "longest wait between retries");
-    schema.integer("outbox.lease_seconds", "how long a server holds an enquiry it is sending (beyond the mail timeout)");
+    schema.integer("outbox.lease_seconds",
+                   "how long a server holds an enquiry it is sending (beyond the mail timeout)");
     schema.text("stats.token_env", "environment variable holding the dashboard's token");
     schema.optionalText("stats.token_file", "file holding the dashboard's token (wins over token_env)");
     schema.integer("stats.batches_per_minute", "statistics batches one client address may post a minute");

@@ -44,6 +44,12 @@ AgencyServerOptions serverOptions(const Settings& settings) {
     AgencyServerOptions options;
     options.listen = parseListenAddress(settings.text("server.listen"));
     options.threads = static_cast<int>(settings.integer("server.threads"));
+    options.connections.headerDeadline =
+        std::chrono::seconds(positiveSetting(settings, "server.header_timeout_seconds"));
+    options.connections.bodyDeadline = std::chrono::seconds(positiveSetting(settings, "server.body_timeout_seconds"));
+    options.connections.perAddress =
+        static_cast<std::size_t>(positiveSetting(settings, "server.connections_per_address"));
+    options.connections.maxConnections = static_cast<std::size_t>(positiveSetting(settings, "server.max_connections"));
     options.hosting.root = settings.text("server.content");
     options.hosting.maxAgeSeconds = static_cast<int>(settings.integer("hosting.max_age_seconds"));
     options.accessLog = settings.text("server.access_log");
@@ -116,7 +122,8 @@ int serve(const Settings& settings) {
         }
     });
     const int port = server.bind();
-    logLine("listening on http://" + parseListenAddress(settings.text("server.listen")).host + ":" +
+    const std::string host = parseListenAddress(settings.text("server.listen")).host;
+    logLine("listening on http://" + (host.find(':') == std::string::npos ? host : "[" + host + "]") + ":" +
             std::to_string(port));
 
     std::thread stopper([&server, &stopSignals] {

@@ -2,8 +2,10 @@
 // HTTP/1.1 over an event-driven server library: a few event threads (one per CPU the
 // process may use) read requests and send answers, files straight from the kernel's page
 // cache; handlers that may wait run on a pool of their own while their connection is set
-// aside. Limits on request headers and bodies, headers every answer carries, a hook after
-// each answer, and a stop that lets requests in flight finish.
+// aside. Limits on connections (deadlines, per address, in all), request headers and
+// bodies (read only for routes, which take them), framing that could be read two ways
+// refused, headers every answer carries, a hook after each answer, and a stop that lets
+// requests in flight finish.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -14,6 +16,7 @@
 #include <string>
 #include <utility>
 
+#include "server/http/ConnectionGuard.h"
 #include "server/http/HttpMessage.h"
 #include "server/http/WorkerPool.h"
 
@@ -30,7 +33,8 @@ struct HttpServerOptions {
     std::size_t maxHeaderBytes = 16 * 1024;
     std::size_t maxHeaderCount = 100;
     std::size_t maxBodyBytes = 1024 * 1024;
-    int idleSeconds = 10;   // a connection silent this long is closed
+    int idleSeconds = 10;  // a connection silent this long is closed
+    ConnectionLimits connections;
     int drainSeconds = 30;  // stop() waits at most this long for requests in flight
     HttpHeaders everyAnswer;
     // After each answer has gone out (or its client left): the request, the answer and
@@ -49,7 +53,8 @@ public:
     // A handler for one method and path (GET also takes HEAD); it runs on the worker pool
     // and may wait.
     void route(const std::string& method, const std::string& path, HttpHandler handler);
-    // Every other GET and HEAD; it runs on an event thread and must not wait.
+    // Every other GET and HEAD; it runs on an event thread and must not wait. Other methods
+    // there are refused (405 with the methods a path takes, 501 for unknown ones).
     void fallback(HttpHandler handler) { fallback_ = std::move(handler); }
 
     // Listens; returns the port (the chosen one for port 0). Throws when it cannot.
@@ -62,6 +67,8 @@ public:
 private:
     struct Exchange;
     friend struct Dispatch;
+    // Who answers the request: its route, the fallback, or a refusal written into it.
+    void resolve(Exchange& exchange);
     void dispatch(Exchange& exchange);
     void finished(Exchange& exchange);
 
@@ -69,6 +76,7 @@ private:
     std::map<std::pair<std::string, std::string>, HttpHandler> routes_;
     HttpHandler fallback_;
     WorkerPool workers_;
+    ConnectionGuard guard_;
     MHD_Daemon* daemon_ = nullptr;
     int listenSocket_ = -1;
 
