@@ -30,7 +30,7 @@ struct Burst {
             q.transform.localPosition = rest[i];
             q.setLocalEulerAngles(euler[i]);
             q.addComponent<MeshCollider>().mesh = {
-                name, std::string(VELMORA_SOURCE_DIR) + "/content/coaster/" + name + ".obj"};
+                name, std::string(VELMORA_SOURCE_DIR) + "/content/coaster/" + name + ".glb"};
             q.addComponent<RigidBody>();
             movers.push_back(&q);
         }

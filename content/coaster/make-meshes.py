@@ -1,13 +1,19 @@
-#!/usr/bin/env python3
-"""Writes the coaster's models: the whole coaster and its four quarter pieces.
+"""Writes the coaster's models as glTF binaries: the whole coaster and its four quarter pieces.
 
 The coaster is a disc of radius 0.125 and thickness 0.024 centred at (0.125, 0.079, 0.125)
 in the space of the pieces' parent. Each quarter is written in its own piece's space, so
 that at the piece's rest pose (local position and Euler rotation about z, then x, then y,
 in degrees; the same table as CoasterManager) it lands in its place in the disc.
-Run from this folder: ./make-meshes.py
+The scene lays the printed coaster's picture over them as their texture; the material is
+plain card (no metalness, a matt surface).
+Run with Debian's blender: blender -b --factory-startup -P content/coaster/make-meshes.py
 """
 import math
+import os
+
+import bpy
+
+HERE = os.path.dirname(os.path.abspath(__file__))
 
 CENTRE = (0.125, 0.079, 0.125)
 RADIUS = 0.125
@@ -45,8 +51,8 @@ def rotate(q, v):
 
 
 def print_uv(x, z):
-    """Where a point of the top or bottom face lies on the coaster's picture (OBJ texture
-    coordinates: u right, v up), which the disc fills edge to edge."""
+    """Where a point of the top or bottom face lies on the coaster's picture (texture
+    coordinates as Blender keeps them: u right, v up), which the disc fills edge to edge."""
     return ((x - CENTRE[0] + RADIUS) / (2 * RADIUS), (CENTRE[2] + RADIUS - z) / (2 * RADIUS))
 
 
@@ -84,21 +90,47 @@ def sector(first_angle, segments):
     return vertices, uvs, faces
 
 
-def write(name, vertices, uvs, faces):
-    with open(name + ".obj", "w") as out:
-        out.write(f"# {name}: part of the coaster, written by make-meshes.py\n")
-        for v in vertices:
-            out.write("v %.5f %.5f %.5f\n" % v)
-        for uv in uvs:
-            out.write("vt %.5f %.5f\n" % uv)
-        for f in faces:
-            out.write("f " + " ".join(f"{v}/{t}" for v, t in f) + "\n")
+def board():
+    m = bpy.data.materials.new("Board")
+    m.use_nodes = True
+    shader = m.node_tree.nodes["Principled BSDF"]
+    shader.inputs["Metallic"].default_value = 0.0
+    shader.inputs["Roughness"].default_value = 0.75
+    return m
 
 
-write("Coaster", *sector(0, 4 * SEGMENTS))
+def write(name, vertices, uvs, faces, material):
+    """One model in the app's space (y up): glTF's axes, which the exporter makes of Blender's
+    z-up space, so each point goes in as (x, -z, y)."""
+    mesh = bpy.data.meshes.new(name)
+    mesh.from_pydata([(x, -z, y) for x, y, z in vertices], [], [[v - 1 for v, _ in f] for f in faces])
+    layer = mesh.uv_layers.new()
+    loop = 0
+    for f in faces:
+        for _, t in f:
+            layer.data[loop].uv = uvs[t - 1]
+            loop += 1
+    for polygon in mesh.polygons:
+        polygon.use_smooth = True
+    mesh.use_auto_smooth = True  # the rim is round, its edges with the faces sharp
+    mesh.auto_smooth_angle = math.radians(30)
+    mesh.materials.append(material)
+    obj = bpy.data.objects.new(name, mesh)
+    bpy.context.scene.collection.objects.link(obj)
+    bpy.ops.object.select_all(action="DESELECT")
+    obj.select_set(True)
+    bpy.ops.export_scene.gltf(filepath=os.path.join(HERE, name + ".glb"), export_format="GLB", use_selection=True,
+                              export_yup=True, export_texcoords=True, export_normals=True, export_materials="EXPORT",
+                              export_animations=False)
+    bpy.data.objects.remove(obj)
+
+
+bpy.ops.wm.read_factory_settings(use_empty=True)
+card = board()
+write("Coaster", *sector(0, 4 * SEGMENTS), card)
 for index, (name, (position, angles)) in enumerate(REST.items()):
     vertices, uvs, faces = sector(90 * index, SEGMENTS)
     inverse = euler(*angles)
     inverse = (inverse[0], -inverse[1], -inverse[2], -inverse[3])
     local = [rotate(inverse, tuple(v[k] - position[k] for k in range(3))) for v in vertices]
-    write(name, local, uvs, faces)
+    write(name, local, uvs, faces, card)

@@ -74,16 +74,16 @@ constexpr const char* kScene = R"({"scene": "CoasterTest", "objects": [
         {"type": "WitnessedController", "triggers": ["SpinCoaster"]}, {"type": "Witness"}]},
      {"name": "CoasterParts", "active": false, "components": [{"type": "Witness"}], "children": [
         {"name": "Q1", "position": [0.125, 0.067, 0.131], "rotation": [270, -90, 90], "components": [
-           {"type": "MeshCollider", "mesh": "content/coaster/Q1.obj"}, {"type": "RigidBody"},
+           {"type": "MeshCollider", "mesh": "content/coaster/Q1.glb"}, {"type": "RigidBody"},
            {"type": "CoasterExplosion"}]},
         {"name": "Q2", "position": [0.125, 0.091, 0.125], "rotation": [-270, 90, -90], "components": [
-           {"type": "MeshCollider", "mesh": "content/coaster/Q2.obj"}, {"type": "RigidBody"},
+           {"type": "MeshCollider", "mesh": "content/coaster/Q2.glb"}, {"type": "RigidBody"},
            {"type": "CoasterExplosion"}]},
         {"name": "Q3", "position": [0.125, 0.091, 0.125], "rotation": [-270, 0, 0], "components": [
-           {"type": "MeshCollider", "mesh": "content/coaster/Q3.obj"}, {"type": "RigidBody"},
+           {"type": "MeshCollider", "mesh": "content/coaster/Q3.glb"}, {"type": "RigidBody"},
            {"type": "CoasterExplosion"}]},
         {"name": "Q4", "position": [0.125, 0.067, 0.125], "rotation": [-90, 0, 180], "components": [
-           {"type": "MeshCollider", "mesh": "content/coaster/Q4.obj"}, {"type": "RigidBody"},
+           {"type": "MeshCollider", "mesh": "content/coaster/Q4.glb"}, {"type": "RigidBody"},
            {"type": "CoasterExplosion"}]}]},
      {"name": "Logo", "active": false, "components": [{"type": "Witness"}]},
      {"name": "AudioController", "components": [{"type": "AudioSource"}]},

@@ -2,20 +2,10 @@
 // Triangle meshes: the built-in "quad" (1 x 1 in x-y, facing +z) and "cube" (1 x 1 x 1),
 // and OBJ files read with tinyobjloader. Texture rows run top first, so v = 0 is the top.
 #include <string>
-#include <vector>
+
+#include "platform/model/Model.h"
 
 namespace velmora {
-
-struct Vertex {
-    float x, y, z;
-    float u, v;
-    float nx, ny, nz;
-};
-
-// Three vertices per triangle.
-struct MeshData {
-    std::vector<Vertex> vertices;
-};
 
 MeshData quadMesh();
 MeshData cubeMesh();

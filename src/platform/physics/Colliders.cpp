@@ -7,6 +7,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Error.h"
 #include "platform/core/SceneObject.h"
+#include "platform/model/Model.h"
 #include "platform/physics/BulletState.h"
 #include "platform/physics/Physics.h"
 
@@ -95,12 +96,16 @@ MeshFile FieldCodec<MeshFile>::read(const nlohmann::json& value, FieldContext& c
 
 ShapeDescription MeshCollider::shape() const {
     if (mesh.path.empty()) throw Error(object().path() + ": MeshCollider has no mesh");
+    ShapeDescription d{ShapeDescription::Kind::ConvexHull, {}, 0, {}};
+    if (mesh.path.ends_with(".glb")) {
+        for (const Vertex& v : loadGltfModel(mesh.path).mesh.vertices) d.points.push_back({v.x, v.y, v.z});
+        return d;
+    }
     tinyobj::ObjReader reader;
     tinyobj::ObjReaderConfig config;
     config.triangulate = false;
     if (!reader.ParseFromFile(mesh.path, config)) throw Error("cannot read " + mesh.name + ": " + reader.Error());
     const std::vector<tinyobj::real_t>& v = reader.GetAttrib().vertices;
-    ShapeDescription d{ShapeDescription::Kind::ConvexHull, {}, 0, {}};
     for (std::size_t i = 0; i + 2 < v.size(); i += 3) d.points.push_back({v[i], v[i + 1], v[i + 2]});
     if (d.points.empty()) throw Error(mesh.name + " has no vertices");
     return d;

@@ -76,7 +76,7 @@ struct FieldCodec<MeshFile> {
     static MeshFile read(const nlohmann::json& value, FieldContext& context);
     static std::string print(const MeshFile& value) { return value.name.empty() ? "none" : value.name; }
     static std::string schema() {
-        return R"({"type": "string", "description": "model file (OBJ) under the data folder"})";
+        return R"({"type": "string", "description": "model file (glTF binary .glb, or OBJ) under the data folder"})";
     }
     static SceneObject* objectAt(const MeshFile&, std::size_t) { return nullptr; }
 };
