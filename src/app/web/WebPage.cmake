@@ -44,6 +44,7 @@ target_link_options(velmora PRIVATE
   "SHELL:--exclude-file ${CMAKE_SOURCE_DIR}/content/video"
   "SHELL:--exclude-file ${CMAKE_SOURCE_DIR}/content/news"
   "SHELL:--exclude-file ${CMAKE_SOURCE_DIR}/content/gallery"
+  "SHELL:--exclude-file ${CMAKE_SOURCE_DIR}/content/VelmoraAR"
   "SHELL:--exclude-file */make-*"
   "SHELL:--exclude-file *.svg"
   "SHELL:--preload-file ${fonts}/DejaVuSans.ttf@/fonts/DejaVuSans.ttf"
@@ -52,7 +53,7 @@ set_property(TARGET velmora APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_SOURCE_
 
 # The AR view's content: ar-content.data (the files end to end) and ar-content.json (where
 # each starts and ends), fetched by the page when the AR view first opens.
-set(ar_content_dirs targets ar coaster)
+set(ar_content_dirs targets ar coaster models)
 set(ar_content_args "")
 set(ar_content_files "")
 foreach(dir ${ar_content_dirs})
@@ -102,4 +103,5 @@ add_custom_command(TARGET velmora POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/content/video ${site}/content/video
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/content/news ${site}/content/news
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/content/gallery ${site}/content/gallery
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/content/VelmoraAR/TriggerPack.pdf ${site}/VelmoraAR/TriggerPack.pdf
   VERBATIM)
