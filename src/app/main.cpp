@@ -39,7 +39,8 @@ int runWindowed(const AppOptions& options, bool watch, WindowLoopOptions loop) {
     WindowOptions windowOptions = appWindowOptions(app);
     const auto window = Window::open(windowOptions);
     if (window->context().driver() == "offscreen")
-        std::cerr << "No display: the window is drawn off-screen. Run the app under a display (or xvfb-run -a) to see it.\n";
+        std::cerr
+            << "No display: the window is drawn off-screen. Run the app under a display (or xvfb-run -a) to see it.\n";
     app.engine().scenes().load("Menu");
     if (!watch) return runWindow(app.engine(), *window, loop);
     LiveReload reload(app);

@@ -4,18 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -35,8 +34,12 @@ struct Timed {
     double processorSeconds = 0;  // user + system of the runner
 };
 
-// `velmora run` on the example, its output thrown away, timed from outside.
-Timed runExample() {
+// `velmora run` on the example, its output thrown away, timed from outside; on `processors`
+// when given (a spawned program keeps the processors of the thread that spawns it).
+Timed runExample(const cpu_set_t* processors = nullptr) {
+    cpu_set_t own;
+    sched_getaffinity(0, sizeof own, &own);
+    if (processors != nullptr) sched_setaffinity(0, sizeof *processors, processors);
     std::vector<std::string> args = {VELMORA_EXE, "--data", VELMORA_SOURCE_DIR, "run", kExample};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
@@ -48,6 +51,7 @@ Timed runExample() {
     pid_t pid = -1;
     const int spawned = posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&files);
+    sched_setaffinity(0, sizeof own, &own);
     Timed run;
     if (spawned != 0) return run;
     int status = 0;
@@ -60,14 +64,26 @@ Timed runExample() {
     return run;
 }
 
-// Two spinning processes per processor, at the usual priority, until the guard goes.
+// One processor of those this test may use: the others stay free for the tests beside it.
+cpu_set_t oneProcessor() {
+    cpu_set_t allowed;
+    sched_getaffinity(0, sizeof allowed, &allowed);
+    int first = 0;
+    while (!CPU_ISSET(first, &allowed)) ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    return one;
+}
+
+// Spinning processes at the usual priority on the processors given, until the guard goes.
 class BusyLoops {
 public:
-    BusyLoops() {
-        const unsigned count = 2 * std::max(1u, std::thread::hardware_concurrency());
-        for (unsigned i = 0; i < count; ++i) {
+    BusyLoops(int count, const cpu_set_t& processors) {
+        for (int i = 0; i < count; ++i) {
             const pid_t pid = fork();
             if (pid == 0) {
+                sched_setaffinity(0, sizeof processors, &processors);
                 execl("/bin/sh", "sh", "-c", "while :; do :; done", static_cast<char*>(nullptr));
                 _exit(127);
             }
@@ -95,14 +111,14 @@ TEST(ReadmeExample, IsTheScenarioTheReadmeShowsAndRunsAsWritten) {
     EXPECT_EQ(runExample().exitCode, 0);
 }
 
-// Beside two busy loops per processor the runner gets its share of a processor and no
-// less: its wall time stays within a generous bound of the processor time it used. A wait
-// on a starved background thread took 13 s on 13 processors and 65 s on two, for 0.07 s
-// of processor time.
-TEST(ReadmeExample, RunsInAboutItsProcessorTimeWhileEveryProcessorIsBusy) {
-    const BusyLoops busy;
-    const Timed run = runExample();
+// Beside two busy loops on its processor the runner gets its share of the processor and
+// no less: its wall time stays within a generous bound of the processor time it used. A
+// wait on a starved background thread took 7 to 14 s here, for 0.08 s of processor time.
+TEST(ReadmeExample, RunsInAboutItsProcessorTimeWhileItsProcessorIsBusy) {
+    const cpu_set_t processor = oneProcessor();
+    const BusyLoops busy(2, processor);
+    const Timed run = runExample(&processor);
     ASSERT_EQ(run.exitCode, 0);
-    EXPECT_LT(run.wallSeconds, 10 * run.processorSeconds + 5.0)
+    EXPECT_LT(run.wallSeconds, 10 * run.processorSeconds + 3.0)
         << "wall " << run.wallSeconds << " s, processor " << run.processorSeconds << " s";
 }
