@@ -1,9 +1,11 @@
 // The menu carousel's per-frame step with its five category buttons, nested as deep as in
 // the menu scene, while snapping (measure, wrap, pick, glide, selection display) and
-// while dragged (measure, wrap, pick).
+// while dragged (measure, wrap, pick); and the still Menu scene's whole engine step as the app
+// runs it (physics, web polling, every component).
 //   build/bench/shell/bench_shell --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 
+#include "app/App.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneManager.h"
@@ -70,7 +72,15 @@ void stepCarousel(benchmark::State& state, bool dragging) {
 void BM_CarouselFrameSnapping(benchmark::State& state) { stepCarousel(state, false); }
 void BM_CarouselFrameDragging(benchmark::State& state) { stepCarousel(state, true); }
 
+void BM_MenuEngineStep(benchmark::State& state) {
+    App app(AppOptions{}, App::Mode::Headless, Observers{});
+    app.engine().scenes().load("Menu");
+    for (int i = 0; i < 120; ++i) app.engine().step(1.0 / 60);  // downloads in, fades done
+    for (auto _ : state) app.engine().step(1.0 / 60);
+}
+
 BENCHMARK(BM_CarouselFrameSnapping);
 BENCHMARK(BM_CarouselFrameDragging);
+BENCHMARK(BM_MenuEngineStep);
 
 }  // namespace

@@ -42,6 +42,7 @@ int runWindowed(const AppOptions& options, bool watch, WindowLoopOptions loop) {
         std::cerr
             << "No display: the window is drawn off-screen. Run the app under a display (or xvfb-run -a) to see it.\n";
     app.engine().scenes().load("Menu");
+    app.engine().timePhases(!loop.frameStatsFile.empty());
     if (!watch) return runWindow(app.engine(), *window, loop);
     LiveReload reload(app);
     loop.eachFrame = [&reload] { reload.poll(); };

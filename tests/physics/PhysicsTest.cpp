@@ -55,6 +55,7 @@ void expectNear(Vec3 actual, Vec3 expected, float tolerance) {
 }  // namespace
 
 TEST_F(PhysicsScene, StepsAtAFixedRateWhateverTheFrameTime) {
+    floatingBody(object("Ball", {}));
     goLive();
     frames(60);  // one second of 1/60 frames
     EXPECT_EQ(physics.stepsTaken(), 50);
@@ -66,6 +67,22 @@ TEST_F(PhysicsScene, StepsAtAFixedRateWhateverTheFrameTime) {
     EXPECT_EQ(physics.stepsTaken(), 51 + physics.options().maxStepsPerFrame);
     frames(1, 0.01);
     EXPECT_EQ(physics.stepsTaken(), 51 + physics.options().maxStepsPerFrame);
+}
+
+// Colliders alone never move: a world without bodies takes no steps, and the time spent so
+// is not made up in a burst once a body comes.
+TEST_F(PhysicsScene, StepsOnlyWhileItHasABody) {
+    floor();
+    goLive();
+    frames(60);
+    EXPECT_EQ(physics.stepsTaken(), 0);
+    SceneObject& ball = engine.scenes().current().createRoot("Ball");
+    floatingBody(ball);
+    frames(1, kStep);
+    EXPECT_EQ(physics.stepsTaken(), 1);
+    ball.setActive(false);  // its body leaves the world
+    frames(60);
+    EXPECT_EQ(physics.stepsTaken(), 1);
 }
 
 TEST_F(PhysicsScene, GravityMovesTheBodyAndItsObjectTogether) {

@@ -25,8 +25,9 @@ void Engine::addWorkUnderWay(std::function<bool()> underWay) { workUnderWay_.pus
 
 void Engine::step(double seconds) {
     using Clock = std::chrono::steady_clock;
-    auto mark = Clock::now();
-    const auto lap = [&mark] {
+    auto mark = timingPhases_ ? Clock::now() : Clock::time_point{};
+    const auto lap = [&mark, this] {
+        if (!timingPhases_) return 0.0;
         const auto now = Clock::now();
         const double elapsed = std::chrono::duration<double>(now - mark).count();
         mark = now;

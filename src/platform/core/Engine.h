@@ -46,10 +46,13 @@ public:
     // Runs one frame of `seconds` frame time.
     void step(double seconds);
 
-    // Where the last step spent its time, in seconds: what a frame record shows.
+    // Where the last step spent its time, in seconds: what a frame record shows. Measured
+    // only once asked for: reading the clock between phases is a good part of a still
+    // scene's step.
     struct StepTimes {
         double feed = 0, startups = 0, frameSteps = 0, sequences = 0, async = 0;
     };
+    void timePhases(bool on) { timingPhases_ = on; }
     [[nodiscard]] const StepTimes& lastStepTimes() const { return stepTimes_; }
 
     // Grows whenever something ran that may change what is drawn: a start-up, a sequence's
@@ -125,6 +128,7 @@ private:
     std::uint64_t frame_ = 0;
     std::uint64_t activity_ = 0;
     StepTimes stepTimes_;
+    bool timingPhases_ = false;
     SequenceId nextSequenceId_ = 1;
     std::vector<std::unique_ptr<Running>> sequences_;
     bool sequencesNeedSweep_ = false;

@@ -1,6 +1,7 @@
 #pragma once
 // One loaded scene: its root objects, the UI element selected last, and the switch from
 // "being built" to "live" after which the engine drives its components.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +32,9 @@ public:
     // scene is only data: components attached while building wait for this call.
     void goLive();
     [[nodiscard]] bool live() const { return live_; }
+    // Grows with each component attached to one of its objects: objects and components go
+    // only with the whole scene, so a look-up up the tree stays true until this grows.
+    [[nodiscard]] std::uint64_t attachments() const { return attachments_; }
 
     // The UI element selected last (pressing a button selects it).
     [[nodiscard]] SceneObject* selected() const { return selected_; }
@@ -43,6 +47,7 @@ public:
     }
 
 private:
+    friend class SceneObject;
     template <class F>
     static void visitTree(SceneObject& object, F& visit) {
         visit(object);
@@ -52,6 +57,7 @@ private:
     Engine* engine_;
     std::string name_;
     bool live_ = false;
+    std::uint64_t attachments_ = 0;
     SceneObject* selected_ = nullptr;
     std::vector<std::unique_ptr<SceneObject>> roots_;
 };

@@ -77,6 +77,7 @@ void SceneObject::attach(std::unique_ptr<Component> component, const std::string
     c.object_ = this;
     c.typeName_ = typeName;
     components_.push_back(std::move(component));
+    ++scene_->attachments_;
     if (!scene_->live()) return;
     Engine& e = engine();
     e.registerFrameStep(c);

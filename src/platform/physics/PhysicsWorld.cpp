@@ -92,9 +92,15 @@ PhysicsWorld::~PhysicsWorld() {
 }
 
 void PhysicsWorld::advance(double seconds) {
+    // Colliders alone never move, and queries bring them up to date themselves: without a
+    // body a step would change nothing and is left out. Its time still passes, so that steps
+    // fall at the same moments whenever bodies come.
+    const auto& entries = impl_->entries;
+    const bool hasBody =
+        std::any_of(entries.begin(), entries.end(), [](const Impl::Entry& e) { return e.body != nullptr; });
     accumulated_ += seconds;
     for (int n = 0; n < options_.maxStepsPerFrame && accumulated_ + kTimeSlack >= options_.fixedStep; ++n) {
-        stepOnce();
+        if (hasBody) stepOnce();
         accumulated_ -= options_.fixedStep;
     }
     if (accumulated_ + kTimeSlack >= options_.fixedStep) accumulated_ = 0;

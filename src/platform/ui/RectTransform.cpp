@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
 
 namespace velmora {
@@ -15,10 +16,14 @@ Rect Rect::intersect(const Rect& o) const {
 }
 
 RectTransform* RectTransform::parentRect() const {
-    for (SceneObject* p = object().parent(); p != nullptr; p = p->parent()) {
-        if (auto* rect = p->get<RectTransform>()) return rect;
+    const std::uint64_t attachments = object().scene().attachments();
+    if (parentRectAt_ == attachments) return parentRect_;
+    parentRect_ = nullptr;
+    for (SceneObject* p = object().parent(); p != nullptr && parentRect_ == nullptr; p = p->parent()) {
+        parentRect_ = p->get<RectTransform>();
     }
-    return nullptr;
+    parentRectAt_ = attachments;
+    return parentRect_;
 }
 
 Rect RectTransform::worldRect() const {
