@@ -11,9 +11,7 @@
 
 namespace velmora {
 
-namespace {
-
-std::string isoTimeNow() {
+std::string utcTimestamp() {
     const auto now = std::chrono::system_clock::now();
     const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
     const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
@@ -25,9 +23,7 @@ std::string isoTimeNow() {
     return text;
 }
 
-}  // namespace
-
-AccessLog::AccessLog(const std::string& where) {
+AccessLog::AccessLog(const std::string& where) : where_(where) {
     if (where == "-") {
         out_ = &std::cout;
     } else if (!where.empty()) {
@@ -37,11 +33,20 @@ AccessLog::AccessLog(const std::string& where) {
     }
 }
 
+void AccessLog::reopen() {
+    if (!file_) return;
+    auto reopened = std::make_unique<std::ofstream>(where_, std::ios::app);
+    if (!*reopened) throw Error("the access log " + where_ + " cannot be written");
+    std::lock_guard lock(mutex_);
+    file_ = std::move(reopened);
+    out_ = file_.get();
+}
+
 void AccessLog::write(const HttpRequest& request, const HttpResponse& response, const std::string& client, double ms) {
     if (out_ == nullptr) return;
     const std::uint64_t bytes = response.bodyBytes();
     const nlohmann::json line = {
-        {"time", isoTimeNow()},
+        {"time", utcTimestamp()},
         {"client", client},
         {"method", request.method},
         {"path", request.path},

@@ -18,13 +18,20 @@ public:
     explicit AccessLog(const std::string& where);
 
     [[nodiscard]] bool enabled() const { return out_ != nullptr; }
+    // A log file is opened again by its name (after a rotation moved it away); lines being
+    // written finish in the old one.
+    void reopen();
     // `ms`: from the request's headers read to its answer gone out.
     void write(const HttpRequest& request, const HttpResponse& response, const std::string& client, double ms);
 
 private:
+    std::string where_;
     std::ostream* out_ = nullptr;
     std::unique_ptr<std::ofstream> file_;
     std::mutex mutex_;
 };
+
+// Now as "2027-01-05T02:31:39.123Z", the stamp of every line the server writes.
+std::string utcTimestamp();
 
 }  // namespace velmora

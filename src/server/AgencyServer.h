@@ -38,6 +38,8 @@ public:
     void run();
     // Refuses new connections and returns once requests in flight have their answers.
     void stop() { http_.stop(); }
+    // Opens the access log again by its name, connections untouched.
+    void reopenLogs() { accessLog_.reopen(); }
 
     // The client's address: the peer, or the last X-Forwarded-For hop when the peer is a
     // trusted proxy.

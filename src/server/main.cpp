@@ -61,7 +61,7 @@ AgencyServerOptions serverOptions(const Settings& settings) {
 void logLine(std::string_view line) {
     static std::mutex mutex;
     std::lock_guard lock(mutex);
-    std::cerr << "velmora-server: " << line << std::endl;
+    std::cerr << utcTimestamp() << " velmora-server: " << line << std::endl;
 }
 
 OutboxWorkerOptions workerOptions(const Settings& settings) {
@@ -89,13 +89,14 @@ EnquiryEndpointOptions enquiryOptions(const Settings& settings) {
 }
 
 int serve(const Settings& settings) {
-    // SIGINT and SIGTERM are taken by one thread that stops the server; every other thread
-    // inherits the blocked mask, so none is interrupted mid-request.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    // SIGINT and SIGTERM (stop) and SIGHUP (reopen the logs) are taken by one thread; every
+    // other thread inherits the blocked mask, so none is interrupted mid-request.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
     const std::unique_ptr<Store> store = openStore(settings.text("database.url"));
@@ -126,14 +127,21 @@ int serve(const Settings& settings) {
     logLine("listening on http://" + (host.find(':') == std::string::npos ? host : "[" + host + "]") + ":" +
             std::to_string(port));
 
-    std::thread stopper([&server, &stopSignals] {
+    std::thread signalled([&server, &signals] {
         int signal = 0;
-        sigwait(&stopSignals, &signal);
+        while (sigwait(&signals, &signal) == 0 && signal == SIGHUP) {
+            try {
+                server.reopenLogs();
+                logLine("reopened the access log");
+            } catch (const std::exception& e) {
+                logLine(std::string("kept the old access log: ") + e.what());
+            }
+        }
         logLine("stopping (finishing requests in flight)");
         server.stop();
     });
     server.run();
-    stopper.join();
+    signalled.join();
     worker.stop();
     logLine("stopped");
     return 0;

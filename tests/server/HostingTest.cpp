@@ -17,7 +17,8 @@ using ::testing::HasSubstr;
 namespace {
 
 // A content folder with one file of each kind the app and its web build fetch, a video
-// larger than one read, a precompressed script, a hidden file and a link that leads out.
+// larger than one read, a precompressed script, a hidden file, a link that leads out, one
+// to the hidden file and one to an article.
 struct Hosting : ::testing::Test {
     TempDir content{"velmora-hosting"};
     TempDir outside{"velmora-outside"};
@@ -40,6 +41,8 @@ struct Hosting : ::testing::Test {
         write(root / ".secret", "hidden");
         write(outside.path() / "private.txt", "outside the content folder");
         std::filesystem::create_symlink(outside.path() / "private.txt", root / "news/leak.txt");
+        std::filesystem::create_symlink("../.secret", root / "news/alias.txt");
+        std::filesystem::create_symlink("1.txt", root / "news/latest.txt");
 
         server = std::make_unique<ServerProcess>(std::vector<std::string>{
             "server.content=" + root.string(), "server.access_log=" + (outside.path() / "access.log").string()});
@@ -91,6 +94,9 @@ TEST_F(Hosting, AFolderRedirectsToItsSlashAndServesItsIndex) {
     auto bare = get("/web");
     EXPECT_EQ(bare->status, 301);
     EXPECT_EQ(bare->get_header_value("Location"), "/web/");
+    // Never a protocol-relative "//web/", which names another host.
+    EXPECT_EQ(get("//web")->get_header_value("Location"), "/web/");
+    EXPECT_EQ(get("/web?from=app")->get_header_value("Location"), "/web/?from=app");
     EXPECT_THAT(get("/web/")->body, HasSubstr("<title>Velmora</title>"));
 }
 
@@ -150,6 +156,27 @@ TEST_F(Hosting, RangesOfAVideoAnswer206WithThoseBytes) {
     EXPECT_EQ(get("/news/clip.mp4")->get_header_value("Accept-Ranges"), "bytes");
 }
 
+// A range of a copy the client holds is only good for that copy: for any other version
+// the whole file comes.
+TEST_F(Hosting, IfRangeServesTheRangeOnlyForTheSameVersion) {
+    auto whole = get("/news/clip.mp4");
+    const std::string etag = whole->get_header_value("ETag");
+    const std::string modified = whole->get_header_value("Last-Modified");
+    const std::pair<std::string, int> cases[] = {
+        {etag, 206},
+        {modified, 206},
+        {"\"another-version\"", 200},
+        {"W/" + etag, 200},
+        {"Thu, 01 Jan 1970 00:00:01 GMT", 200},
+    };
+    for (const auto& [validator, status] : cases) {
+        auto answer = get("/news/clip.mp4", {{"Range", "bytes=0-9"}, {"If-Range", validator}});
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, status) << validator;
+        EXPECT_EQ(answer->body.size(), status == 206 ? 10u : video.size()) << validator;
+    }
+}
+
 TEST_F(Hosting, APrecompressedFileGoesToClientsThatTakeGzip) {
     auto packed = get("/web/app.js", {{"Accept-Encoding", "gzip, deflate"}});
     EXPECT_EQ(packed->get_header_value("Content-Encoding"), "gzip");
@@ -171,6 +198,7 @@ TEST_F(Hosting, NothingOutsideTheFolderOrHiddenIsServed) {
         {"/%2e%2e/%2e%2e/etc/passwd", 400},
         {"/news/..%2f..%2fetc/passwd", 400},
         {"/news/leak.txt", 403},
+        {"/news/alias.txt", 404},
         {"/.secret", 404},
         {"/news/missing.txt", 404},
     };
@@ -180,7 +208,9 @@ TEST_F(Hosting, NothingOutsideTheFolderOrHiddenIsServed) {
         EXPECT_EQ(result->status, status) << path;
         EXPECT_THAT(result->body, ::testing::Not(HasSubstr("outside the content folder"))) << path;
         EXPECT_THAT(result->body, ::testing::Not(HasSubstr("root:"))) << path;
+        EXPECT_THAT(result->body, ::testing::Not(HasSubstr("hidden"))) << path;
     }
+    EXPECT_EQ(get("/news/latest.txt")->body, "2\nA gallery in your pocket\n");  // a link inside stays fine
 }
 
 TEST_F(Hosting, OversizedRequestHeadersAreRefused) {
@@ -219,6 +249,25 @@ TEST_F(Hosting, EachRequestIsOneJsonLineInTheAccessLogWithoutItsQuery) {
         for (const char* key : {"time", "method", "ms", "agent"}) EXPECT_TRUE(line.contains(key)) << key;
     }
     EXPECT_THAT(readText(outside.path() / "access.log"), ::testing::Not(HasSubstr("private")));
+}
+
+// Log rotation: the old file is moved away, SIGHUP, and the next lines go to a new file
+// of the old name, with the server and its open connections going on.
+TEST_F(Hosting, SighupReopensTheAccessLogWithoutDroppingConnections) {
+    const auto log = outside.path() / "access.log";
+    client->set_keep_alive(true);
+    get("/news/1.txt");
+    std::filesystem::rename(log, outside.path() / "access.log.1");
+    server->signal(SIGHUP);
+    for (int i = 0; i < 200 && readText(server->errors()).find("reopened the access log") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(get("/news/1.jpg")->status, 200);  // the same kept-alive connection
+    server->stop();
+    EXPECT_THAT(readText(outside.path() / "access.log.1"), HasSubstr("/news/1.txt"));
+    EXPECT_THAT(readText(log), HasSubstr("/news/1.jpg"));
+    EXPECT_THAT(readText(log), ::testing::Not(HasSubstr("/news/1.txt")));
+    EXPECT_THAT(readText(server->errors()), ::testing::ContainsRegex("20[0-9-]+T[0-9:.]+Z velmora-server: stopped"));
 }
 
 // A download under way when the server is told to stop still arrives whole.

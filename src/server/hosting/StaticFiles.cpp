@@ -31,15 +31,46 @@ struct OpenFile {
 
 enum class Opened { Fine, Missing, OutOfFolder };
 
-// Opens `relative` beneath the folder: the kernel resolves the path and refuses any step
-// (a "..", an absolute link, a link pointing out) that would leave it.
-Opened openBeneath(int root, const std::string& relative, OpenFile& file) {
+bool hasHiddenSegment(std::string_view path) {
+    while (!path.empty()) {
+        if (path.front() == '.') return true;
+        const auto slash = path.find('/');
+        if (slash == std::string_view::npos) return false;
+        path.remove_prefix(slash + 1);
+    }
+    return false;
+}
+
+int openat2(int root, const std::string& relative, std::uint64_t resolve) {
     open_how how{};
     how.flags = O_RDONLY | O_CLOEXEC;
-    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
-    const int fd = static_cast<int>(::syscall(SYS_openat2, root, relative.c_str(), &how, sizeof how));
+    how.resolve = resolve;
+    return static_cast<int>(::syscall(SYS_openat2, root, relative.c_str(), &how, sizeof how));
+}
+
+// Whether an open file is a hidden one of the folder (or, which cannot be, outside it).
+bool isHiddenPlace(int fd, const fs::path& root) {
+    char target[4096];
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t length = ::readlink(link.c_str(), target, sizeof target);
+    const std::string_view place(target, length > 0 ? static_cast<std::size_t>(length) : 0);
+    const std::string& folder = root.native();
+    if (place == folder) return false;
+    if (!place.starts_with(folder) || place.size() <= folder.size() || place[folder.size()] != '/') return true;
+    return hasHiddenSegment(place.substr(folder.size() + 1));
+}
+
+// Opens `relative` beneath the folder `root` (its canonical path `rootPath`): the kernel
+// resolves the path and refuses any step (a "..", an absolute link, a link pointing out)
+// that would leave it. A path through a link is checked again where it led, so that no
+// link reaches a hidden file either.
+Opened openBeneath(int root, const fs::path& rootPath, const std::string& relative, OpenFile& file) {
+    int fd = openat2(root, relative, RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS);
+    const bool throughLink = fd < 0 && errno == ELOOP;
+    if (throughLink) fd = openat2(root, relative, RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS);
     if (fd < 0) return errno == EXDEV || errno == ELOOP ? Opened::OutOfFolder : Opened::Missing;
     file.fd = FileDescriptor(fd);
+    if (throughLink && isHiddenPlace(fd, rootPath)) return Opened::Missing;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) return Opened::Missing;
     file.size = static_cast<std::uintmax_t>(st.st_size);
@@ -99,6 +130,17 @@ bool notModified(const HttpRequest& request, const OpenFile& file, const std::st
         return since && file.modified <= *since;
     }
     return false;
+}
+
+// A Range holds only while the client's copy is this version: If-Range names it by its
+// ETag (compared strongly) or by its exact date; otherwise the whole file goes out.
+bool rangeStillApplies(const HttpRequest& request, const OpenFile& file, const std::string& etag) {
+    if (!request.hasHeader("If-Range")) return true;
+    const std::string validator = request.header("If-Range");
+    if (validator.starts_with('"')) return validator == etag;
+    if (validator.starts_with("W/")) return false;
+    const auto date = parseHttpDate(validator);
+    return date && *date == file.modified;
 }
 
 struct ByteRange {
@@ -199,14 +241,16 @@ void StaticFiles::serve(const HttpRequest& request, HttpResponse& response) cons
                                                    ? request.path.size()
                                                    : request.path.find_first_not_of('/'));
     OpenFile plain;
-    Opened opened = openBeneath(rootFd_, relative.empty() ? "." : relative, plain);
+    Opened opened = openBeneath(rootFd_, root_, relative.empty() ? "." : relative, plain);
     if (opened == Opened::Fine && plain.directory) {
         if (!request.path.ends_with('/')) {
-            response.redirect(request.path + "/", 301);
+            // From the folder's own name: "//news" must not become the other host "//news/".
+            const std::string query = request.query.empty() ? "" : "?" + request.query;
+            response.redirect("/" + percentEncodePath(relative) + "/" + query, 301);
             return;
         }
         relative += "index.html";
-        opened = openBeneath(rootFd_, relative, plain);
+        opened = openBeneath(rootFd_, root_, relative, plain);
     }
     if (opened == Opened::OutOfFolder) {
         response.status = 403;
@@ -214,8 +258,8 @@ void StaticFiles::serve(const HttpRequest& request, HttpResponse& response) cons
     }
     // NAME.gz, for a client that takes gzip, even where NAME itself is missing.
     OpenFile packed;
-    const bool gzipped =
-        acceptsGzip(request) && openBeneath(rootFd_, relative + ".gz", packed) == Opened::Fine && !packed.directory;
+    const bool gzipped = acceptsGzip(request) &&
+                         openBeneath(rootFd_, root_, relative + ".gz", packed) == Opened::Fine && !packed.directory;
     if (!gzipped && (opened != Opened::Fine || plain.directory)) {
         response.status = 404;
         return;
@@ -238,7 +282,8 @@ void StaticFiles::serve(const HttpRequest& request, HttpResponse& response) cons
     if (gzipped) response.setHeader("Content-Encoding", "gzip");
     response.setHeader("Accept-Ranges", "bytes");
     ByteRange range;
-    switch (askedRange(request.header("Range"), chosen.size, range)) {
+    const std::string asked = rangeStillApplies(request, chosen, etag) ? request.header("Range") : std::string();
+    switch (askedRange(asked, chosen.size, range)) {
         case RangeAsk::Whole:
             response.sendFile(std::move(chosen.fd), 0, chosen.size, type);
             return;

@@ -58,6 +58,23 @@ std::string percentDecode(std::string_view text, bool plusIsSpace) {
     return out;
 }
 
+std::string percentEncodePath(std::string_view path) {
+    constexpr std::string_view kept = "-._~!$&'()*+,;=:@/";
+    std::string out;
+    out.reserve(path.size());
+    for (const char c : path) {
+        if (std::isalnum(static_cast<unsigned char>(c)) || kept.find(c) != std::string_view::npos) {
+            out += c;
+        } else {
+            constexpr const char* digits = "0123456789ABCDEF";
+            out += '%';
+            out += digits[static_cast<unsigned char>(c) >> 4];
+            out += digits[static_cast<unsigned char>(c) & 15];
+        }
+    }
+    return out;
+}
+
 bool HttpRequest::hasHeader(std::string_view name) const { return findHeader(headers, name) != nullptr; }
 
 std::string HttpRequest::header(std::string_view name) const {

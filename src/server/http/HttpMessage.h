@@ -68,5 +68,8 @@ struct HttpResponse {
 
 // "%2e%2E" -> ".."; with `plusIsSpace` (forms) "+" -> " ". A broken escape stays as it is.
 std::string percentDecode(std::string_view text, bool plusIsSpace = false);
+// A decoded path as it goes into a URL: "a b/%" -> "a%20b/%25"; "/" and the characters a
+// path may hold as they are stay.
+std::string percentEncodePath(std::string_view path);
 
 }  // namespace velmora
