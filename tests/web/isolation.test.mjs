@@ -1,12 +1,12 @@
 // The page's threads need cross-origin isolation, which velmora-server's headers give. A
-// host without them gets a page that says why the showcase cannot start, and loads none
-// of the app.
+// host without them, or a page over plain http from another computer (which no browser
+// isolates), gets a page that says why the showcase cannot start, and loads none of the app.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 import { test } from 'node:test';
-import { launch, site } from './harness.mjs';
+import { launch, serve, site } from './harness.mjs';
 
 // A plain static server for the built site, without the isolation headers.
 async function plainServer() {
@@ -36,5 +36,24 @@ test('a page that is not cross-origin isolated says why and loads no app', async
   } finally {
     await browser.close();
     server.close();
+  }
+});
+
+test('a page over plain http from another computer asks for a secure connection', async () => {
+  const server = await serve();
+  const port = new URL(server.url).port;
+  const browser = await launch(['--host-resolver-rules=MAP showcase.test 127.0.0.1']);
+  try {
+    const page = await browser.newPage();
+    const requested = [];
+    page.on('request', (request) => requested.push(new URL(request.url()).pathname));
+    await page.goto(`http://showcase.test:${port}/`, { waitUntil: 'networkidle0' });
+    const status = await page.$eval('#status', (element) => element.textContent);
+    assert.equal(status, `The showcase needs a secure connection: open it at https://showcase.test:${port}/ ` +
+                         '(plain http works only on this computer, as localhost).');
+    assert.deepEqual(requested.filter((p) => p.startsWith('/velmora')), []);
+  } finally {
+    await browser.close();
+    await server.close();
   }
 });

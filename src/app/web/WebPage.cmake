@@ -105,3 +105,11 @@ add_custom_command(TARGET velmora POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/content/gallery ${site}/content/gallery
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/content/VelmoraAR/TriggerPack.pdf ${site}/VelmoraAR/TriggerPack.pdf
   VERBATIM)
+
+# The page's service worker, made after everything it keeps so that its build id follows
+# them (src/app/web/sw.js.in).
+add_custom_target(velmora_web_service_worker ALL
+  COMMAND ${CMAKE_COMMAND} -DSITE=${site} -DTEMPLATE=${CMAKE_CURRENT_SOURCE_DIR}/web/sw.js.in
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/web/ServiceWorker.cmake
+  VERBATIM)
+add_dependencies(velmora_web_service_worker velmora velmora_ar_content velmora_web_icons)
