@@ -6,7 +6,7 @@
 
 #include "FuzzFiles.h"
 #include "app/Modules.h"
-#include "config/Settings.h"
+#include "platform/config/Settings.h"
 #include "platform/core/Error.h"
 
 using namespace velmora;

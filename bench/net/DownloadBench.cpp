@@ -24,7 +24,7 @@
 #include <mutex>
 
 #include "app/Modules.h"
-#include "net/NewsServer.h"
+#include "fixtures/NewsServer.h"
 #include "news/DownloadArticles.h"
 #include "platform/core/Engine.h"
 #include "platform/core/SceneLoader.h"

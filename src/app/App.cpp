@@ -4,7 +4,7 @@
 
 #include "app/Modules.h"
 #include "app/Platform.h"
-#include "config/AgencyContent.h"
+#include "platform/config/AgencyContent.h"
 #include "platform/core/SceneLoader.h"
 #include "platform/core/SceneManager.h"
 #include "platform/image/ImageCodec.h"

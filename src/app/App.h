@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "config/Settings.h"
+#include "platform/config/Settings.h"
 #include "platform/core/Assets.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Registry.h"

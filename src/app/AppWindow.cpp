@@ -1,7 +1,7 @@
 #include "app/AppWindow.h"
 
 #include "app/Platform.h"
-#include "config/AgencyContent.h"
+#include "platform/config/AgencyContent.h"
 
 namespace velmora {
 

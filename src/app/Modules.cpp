@@ -1,12 +1,12 @@
 #include "app/Modules.h"
 
 #include "ar/ArComponents.h"
-#include "config/AgencyContent.h"
 #include "contact/ContactComponents.h"
 #include "news/NewsComponents.h"
 #include "platform/anim/AnimComponents.h"
 #include "platform/audio/AudioComponents.h"
 #include "platform/clips/ClipComponents.h"
+#include "platform/config/AgencyContent.h"
 #include "platform/net/NetworkSettings.h"
 #include "platform/physics/PhysicsComponents.h"
 #include "platform/render/RenderComponents.h"

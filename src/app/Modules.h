@@ -1,6 +1,6 @@
 #pragma once
 // Every area's component types and settings keys, gathered for the app's hosts.
-#include "config/Settings.h"
+#include "platform/config/Settings.h"
 #include "platform/core/Registry.h"
 
 namespace velmora {

@@ -7,7 +7,7 @@
 #include "app/App.h"
 #include "app/Platform.h"
 #include "app/Runner.h"
-#include "config/AgencyContent.h"
+#include "platform/config/AgencyContent.h"
 #include "platform/core/SceneManager.h"
 #include "platform/gfx/GlContext.h"
 #include "platform/gfx/SceneRenderer.h"

@@ -1,7 +1,7 @@
 #include "contact/FormSubmit.h"
 
-#include "config/Settings.h"
 #include "contact/enquiry/Enquiry.h"
+#include "platform/config/Settings.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Error.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "config/Settings.h"
+#include "platform/config/Settings.h"
 #include "platform/core/Registry.h"
 
 namespace velmora {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "config/Settings.h"
+#include "platform/config/Settings.h"
 
 namespace velmora {
 

@@ -1,6 +1,6 @@
 #include "shell/LinkButton.h"
 
-#include "config/Settings.h"
+#include "platform/config/Settings.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Error.h"
 #include "platform/system/UrlOpener.h"

@@ -4,7 +4,7 @@
 // Buttons that open the same target share one entry, so they read the same setting.
 #include <string>
 
-#include "config/Settings.h"
+#include "platform/config/Settings.h"
 
 namespace velmora {
 

@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "app/Check.h"
-#include "config/AgencyContent.h"
+#include "platform/config/AgencyContent.h"
 #include "platform/core/SceneManager.h"
 
 using namespace velmora;

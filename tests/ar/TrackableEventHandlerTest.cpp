@@ -1,7 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "TargetFixture.h"
+#include "fixtures/TargetFixture.h"
 
 using namespace velmora;
 using namespace velmora::testing;

@@ -4,7 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "news/MenuWorld.h"
+#include "fixtures/MenuWorld.h"
 
 using namespace velmora;
 using namespace velmora::testing;

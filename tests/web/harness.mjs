@@ -283,7 +283,7 @@ export class App {
   // Fonts rasterise a little differently, so a small share may. With VELMORA_WEB_SHOTS (a
   // folder) the screen is saved there too.
   async assertLooksLike(name) {
-    const golden = path.join(repo, 'tests/gfx/golden', `${name}.png`);
+    const golden = path.join(repo, 'tests/platform/gfx/golden', `${name}.png`);
     let difference = 1;
     const deadline = Date.now() + 20000;
     while (Date.now() < deadline && (difference = await this.differenceFrom(golden)) >= goldenAllowance) {

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string_view>
 
-#include "config/Settings.h"
+#include "platform/config/Settings.h"
 #include "platform/mail/SmtpMailer.h"
 
 namespace velmora {

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstddef>
 
-#include "config/Settings.h"
+#include "platform/config/Settings.h"
 
 namespace velmora {
 // network.reachability: "auto" reads the machine's interfaces; "none", "carrier" or

@@ -1,5 +1,5 @@
 #pragma once
-#include "config/Settings.h"
+#include "platform/config/Settings.h"
 
 namespace velmora {
 // stats.collector_url: where usage events are posted; empty keeps them on the machine.

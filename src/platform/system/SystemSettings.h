@@ -1,5 +1,5 @@
 #pragma once
-#include "config/Settings.h"
+#include "platform/config/Settings.h"
 
 namespace velmora {
 // system.url_opener: the command that opens addresses (a program name looked up on PATH,

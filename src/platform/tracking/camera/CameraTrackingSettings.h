@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "config/Settings.h"
+#include "platform/config/Settings.h"
 #include "platform/tracking/camera/CameraTrackerBackend.h"
 
 namespace velmora {
