@@ -105,7 +105,8 @@ int serve(const Settings& settings) {
     const auto clientOf = [&server](const HttpRequest& r) { return server.clientOf(r); };
     EnquiryEndpoint enquiries(
         *store, enquiryOptions(settings), clientOf, [&worker] { worker.wake(); }, logLine);
-    StatsEndpoint stats(*store, clientOf, positiveSetting(settings, "stats.batches_per_minute"));
+    StatsEndpoint stats(*store, clientOf, positiveSetting(settings, "stats.batches_per_minute"),
+                        listSetting(settings, "enquiry.allowed_origins"));
     const auto tokenFile =
         settings.has("stats.token_file") ? std::optional(settings.text("stats.token_file")) : std::nullopt;
     DashboardPage dashboard(*store, DashboardAccess(readDashboardToken(tokenFile, settings.text("stats.token_env"))),

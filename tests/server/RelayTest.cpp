@@ -214,6 +214,7 @@ TEST_F(Relay, RequestsAreCheckedLikeTheFormAndWithinLimits) {
         {"not JSON", "name=Ada", {}, 400, "JSON object"},
         {"a field missing", R"({"name":"Ada","email":"ada@example.org"})", {}, 400, "JSON object"},
         {"a number", R"({"name":1,"email":"ada@example.org","message":"x"})", {}, 400, "JSON object"},
+        {"a NUL in a field", R"({"name":"Ada\u0000Eve","email":"ada@example.org","message":"x"})", {}, 400, "NUL"},
         {"another site's page",
          json("Ada", "ada@example.org", "x"),
          {{"Origin", "https://evil.example"}},

@@ -95,6 +95,16 @@ TEST_F(Statistics, ALoginThatCameOverTlsGetsASecureCookie) {
     EXPECT_THAT(login->get_header_value("Set-Cookie"), HasSubstr("; Secure"));
 }
 
+TEST_F(Statistics, OnlyThisServersPagesOrTheAppMayPostEvents) {
+    const auto post = [&](const httplib::Headers& headers) {
+        return client->Post("/api/stats", headers, R"({"event":"Card_Torvin Loaded"})", "application/json")->status;
+    };
+    EXPECT_EQ(post({{"Origin", "https://evil.example"}}), 403);
+    EXPECT_EQ(post({{"Origin", server->origin()}}), 202);
+    EXPECT_EQ(post({}), 202);
+    EXPECT_THAT(dashboard({{"Authorization", "Bearer " + kToken}})->body, HasSubstr("<td class=\"n\">2</td>"));
+}
+
 TEST_F(Statistics, MalformedBatchesAreRefusedWhole) {
     const std::string tooMany = [] {
         nlohmann::json events = nlohmann::json::array();

@@ -75,6 +75,14 @@ std::string percentEncodePath(std::string_view path) {
     return out;
 }
 
+bool fromAllowedOrigin(const HttpRequest& request, const std::vector<std::string>& otherOrigins) {
+    if (!request.hasHeader("Origin")) return true;
+    const std::string origin = request.header("Origin");
+    const std::string host = request.header("Host");
+    if (!host.empty() && (origin == "http://" + host || origin == "https://" + host)) return true;
+    return std::find(otherOrigins.begin(), otherOrigins.end(), origin) != otherOrigins.end();
+}
+
 bool HttpRequest::hasHeader(std::string_view name) const { return findHeader(headers, name) != nullptr; }
 
 std::string HttpRequest::header(std::string_view name) const {

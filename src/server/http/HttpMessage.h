@@ -66,6 +66,10 @@ struct HttpResponse {
     [[nodiscard]] std::uint64_t bodyBytes() const { return fromFile ? fileLength : body.size(); }
 };
 
+// Whether a page may send this request here: it came from no page (the app sends no
+// Origin), from this server's own pages (by its Host), or from one of `otherOrigins`.
+bool fromAllowedOrigin(const HttpRequest& request, const std::vector<std::string>& otherOrigins);
+
 // "%2e%2E" -> ".."; with `plusIsSpace` (forms) "+" -> " ". A broken escape stays as it is.
 std::string percentDecode(std::string_view text, bool plusIsSpace = false);
 // A decoded path as it goes into a URL: "a b/%" -> "a%20b/%25"; "/" and the characters a

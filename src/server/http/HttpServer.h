@@ -32,8 +32,8 @@ struct HttpServerOptions {
     int workerThreads = 32;
     std::size_t maxHeaderBytes = 16 * 1024;
     std::size_t maxHeaderCount = 100;
-    std::size_t maxBodyBytes = 1024 * 1024;
-    int idleSeconds = 10;  // a connection silent this long is closed
+    std::size_t maxBodyBytes = 64 * 1024;  // the largest any route takes: a statistics batch
+    int idleSeconds = 10;                  // a connection silent this long is closed
     ConnectionLimits connections;
     int drainSeconds = 30;  // stop() waits at most this long for requests in flight
     HttpHeaders everyAnswer;

@@ -65,20 +65,12 @@ EnquiryEndpoint::EnquiryEndpoint(Store& store, EnquiryEndpointOptions options, C
       log_(std::move(log)),
       limiter_(options_.rateLimit, options_.rateWindow) {}
 
-bool EnquiryEndpoint::originAllowed(const HttpRequest& request) const {
-    if (!request.hasHeader("Origin")) return true;
-    const std::string origin = request.header("Origin");
-    const std::string host = request.header("Host");
-    if (!host.empty() && (origin == "http://" + host || origin == "https://" + host)) return true;
-    return std::find(options_.allowedOrigins.begin(), options_.allowedOrigins.end(), origin) !=
-           options_.allowedOrigins.end();
-}
-
 void EnquiryEndpoint::handle(const HttpRequest& request, HttpResponse& response) {
     if (request.body.size() > kMaxEnquiryBodyBytes) {
         return refuse(response, 413, "the enquiry is larger than " + std::to_string(kMaxEnquiryBodyBytes) + " bytes");
     }
-    if (!originAllowed(request)) return refuse(response, 403, "enquiries from this page's origin are not taken");
+    if (!fromAllowedOrigin(request, options_.allowedOrigins))
+        return refuse(response, 403, "enquiries from this page's origin are not taken");
 
     Enquiry enquiry;
     try {
@@ -87,6 +79,10 @@ void EnquiryEndpoint::handle(const HttpRequest& request, HttpResponse& response)
                    body.at("message").get<std::string>()};
     } catch (const nlohmann::json::exception&) {
         return refuse(response, 400, "the body must be a JSON object with the texts name, email and message");
+    }
+    // Stored as C text a NUL would cut the field short, so it is refused like bad JSON.
+    for (const std::string* text : {&enquiry.name, &enquiry.email, &enquiry.message}) {
+        if (text->find('\0') != std::string::npos) return refuse(response, 400, "a field holds a NUL character");
     }
     if (const auto problem = fieldProblem(enquiry)) return refuse(response, 422, *problem);
     const EnquiryVerdict& verdict = enquiryVerdict(enquiry);

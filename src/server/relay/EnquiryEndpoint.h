@@ -43,8 +43,6 @@ public:
     void handle(const HttpRequest& request, HttpResponse& response);
 
 private:
-    [[nodiscard]] bool originAllowed(const HttpRequest& request) const;
-
     Store& store_;
     EnquiryEndpointOptions options_;
     ClientOf clientOf_;

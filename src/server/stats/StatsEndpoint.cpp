@@ -38,11 +38,18 @@ std::vector<std::string> eventNames(const nlohmann::json& body) {
 
 }  // namespace
 
-StatsEndpoint::StatsEndpoint(Store& store, ClientOf clientOf, int batchesPerMinute)
-    : store_(store), clientOf_(std::move(clientOf)), limiter_(batchesPerMinute, std::chrono::seconds(60)) {}
+StatsEndpoint::StatsEndpoint(Store& store, ClientOf clientOf, int batchesPerMinute,
+                             std::vector<std::string> allowedOrigins)
+    : store_(store),
+      clientOf_(std::move(clientOf)),
+      limiter_(batchesPerMinute, std::chrono::seconds(60)),
+      allowedOrigins_(std::move(allowedOrigins)) {}
 
 void StatsEndpoint::handle(const HttpRequest& request, HttpResponse& response) {
     if (request.body.size() > kMaxStatsBodyBytes) return answer(response, 413, {{"error", "the batch is too large"}});
+    if (!fromAllowedOrigin(request, allowedOrigins_)) {
+        return answer(response, 403, {{"error", "statistics from this page's origin are not taken"}});
+    }
     std::vector<std::string> names;
     try {
         names = eventNames(nlohmann::json::parse(request.body));

@@ -1,7 +1,8 @@
 #pragma once
 // POST /api/stats: usage events from the app, one {"event": NAME} or a batch
 // {"events": [NAME or {"event": NAME}, ...]}; stored as received. Names are plain
-// one-line texts; a client address posts at most a set number of batches a minute.
+// one-line texts; a client address posts at most a set number of batches a minute, and a
+// browser page only from this server or an allowed origin.
 #include <functional>
 #include <string>
 
@@ -19,7 +20,8 @@ constexpr std::size_t kMaxEventNameBytes = 200;
 class StatsEndpoint {
 public:
     using ClientOf = std::function<std::string(const HttpRequest&)>;
-    StatsEndpoint(Store& store, ClientOf clientOf, int batchesPerMinute);
+    // `allowedOrigins`: other sites' pages that may post (this server's own always may).
+    StatsEndpoint(Store& store, ClientOf clientOf, int batchesPerMinute, std::vector<std::string> allowedOrigins);
 
     void handle(const HttpRequest& request, HttpResponse& response);
 
@@ -27,6 +29,7 @@ private:
     Store& store_;
     ClientOf clientOf_;
     RateLimiter limiter_;
+    std::vector<std::string> allowedOrigins_;
 };
 
 }  // namespace velmora
