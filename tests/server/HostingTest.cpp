@@ -257,11 +257,15 @@ TEST_F(Hosting, SighupReopensTheAccessLogWithoutDroppingConnections) {
     const auto log = outside.path() / "access.log";
     client->set_keep_alive(true);
     get("/news/1.txt");
+    const auto waitFor = [](const std::filesystem::path& file, const std::string& text) {
+        for (int i = 0; i < 250 && readText(file).find(text) == std::string::npos; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    };
+    waitFor(log, "/news/1.txt");  // written once the answer is out, a moment after the client has it
     std::filesystem::rename(log, outside.path() / "access.log.1");
     server->signal(SIGHUP);
-    for (int i = 0; i < 200 && readText(server->errors()).find("reopened the access log") == std::string::npos; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    waitFor(server->errors(), "reopened the access log");
     EXPECT_EQ(get("/news/1.jpg")->status, 200);  // the same kept-alive connection
     server->stop();
     EXPECT_THAT(readText(outside.path() / "access.log.1"), HasSubstr("/news/1.txt"));
