@@ -62,6 +62,7 @@ App::App(const AppOptions& options, Mode mode, const Observers& observers)
     });
     if (observers.sceneLoaded) scenes.onLoaded(observers.sceneLoaded);
     engine_.services().provide<Settings>(settings_);
+    engine_.services().provide<OfflineChoice>(offlineChoice_);
     platform_ = std::make_unique<Platform>(*this, mode, observers);
 }
 
@@ -70,7 +71,9 @@ std::vector<std::string> App::settingsFiles() const {
             options_.contentFile.empty() ? agencyContentFile(dataDir_) : options_.contentFile};
 }
 
-Settings App::readSettings() const { return Settings::loadFiles(schema_, settingsFiles(), options_.overrides, dataDir_); }
+Settings App::readSettings() const {
+    return Settings::loadFiles(schema_, settingsFiles(), options_.overrides, dataDir_);
+}
 
 App::~App() {
     // Scenes end before the backends their components use.

@@ -11,6 +11,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Registry.h"
 #include "platform/core/WorkQueue.h"
+#include "shell/InternetAccess.h"
 
 namespace velmora {
 
@@ -19,8 +20,8 @@ struct AppOptions {
     std::string settingsFile;            // empty: DATA/config/settings.toml
     std::string contentFile;             // empty: DATA/content/agency.toml
     std::vector<std::string> overrides;  // "KEY=VALUE"
-    int camera = -1;         // V4L2 camera whose pictures the AR scene tracks
-    std::string cameraFile;  // or a video file played in its place
+    int camera = -1;                     // V4L2 camera whose pictures the AR scene tracks
+    std::string cameraFile;              // or a video file played in its place
     // Component types beyond the app's own (tests, demos).
     std::function<void(ComponentRegistry&)> extraComponents;
 };
@@ -29,10 +30,10 @@ struct AppOptions {
 // the window hands them to the system.
 struct Observers {
     std::function<void(std::string_view)> log;
-    std::function<void(const std::string&)> requestSent;  // a web address requested
-    std::function<void(const std::string&)> urlOpened;    // an address handed to the system
-    std::function<void(const std::string&)> statRecorded; // a usage-statistics event
-    std::function<void(const std::string&)> mailSent;     // envelope and subject of a mail
+    std::function<void(const std::string&)> requestSent;   // a web address requested
+    std::function<void(const std::string&)> urlOpened;     // an address handed to the system
+    std::function<void(const std::string&)> statRecorded;  // a usage-statistics event
+    std::function<void(const std::string&)> mailSent;      // envelope and subject of a mail
     std::function<void(const std::string&)> sceneLoaded;
 };
 
@@ -69,6 +70,7 @@ private:
     ComponentRegistry registry_;
     SettingsSchema schema_;
     Settings settings_;
+    OfflineChoice offlineChoice_;  // for the whole visit, across scene loads
     PictureBudget pictures_;
     WorkQueue pictureWork_;  // the window's scene pictures decode here, ahead of their first frame
     Assets assets_;

@@ -8,6 +8,7 @@
 namespace velmora {
 
 void InternetAccess::onStart() {
+    if (service<OfflineChoice>().browsingOffline) return;
     if (service<Network>().reachability() != Reachability::NotReachable) return;
     SceneObject& popup = need(NoInternetPopup, "NoInternetPopup");
     canvasAnimation = popup.findInTree<AnimationController>();
@@ -19,7 +20,8 @@ void InternetAccess::onStart() {
 void InternetAccess::describe(TypeBuilder<InternetAccess>& t) {
     t.field("NoInternetPopup", &InternetAccess::NoInternetPopup)
         .field("PopupFade", &InternetAccess::PopupFade)
-        .shows("canvasAnimation", &InternetAccess::canvasAnimation);
+        .shows("canvasAnimation", &InternetAccess::canvasAnimation)
+        .action("Browse_Offline", &InternetAccess::Browse_Offline);
 }
 
 }  // namespace velmora

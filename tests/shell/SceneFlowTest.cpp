@@ -92,6 +92,7 @@ struct Witness : Component {
 struct Notice : Scenes {
     Notice() {
         engine.services().provide<Network>(network);
+        engine.services().provide<OfflineChoice>(choice);
         popup.setActive(false);
         fade.setActive(false);
         animation.bools = {"Show"};
@@ -111,6 +112,7 @@ struct Notice : Scenes {
         return registry.find("InternetAccess")->field("canvasAnimation")->print(notice);
     }
     Reach network;
+    OfflineChoice choice;
     std::vector<std::string> journal;
     Scene& scene = engine.scenes().install(std::make_unique<Scene>(engine, "Menu"));
     SceneObject& popup = scene.createRoot("NoInternetPopup");
@@ -148,6 +150,21 @@ TEST_F(Notice, WithEitherKindOfNetworkDoesNothingAndLooksNothingUp) {
         EXPECT_EQ(registry.find("InternetAccess")->field("canvasAnimation")->print(freshNotice), "none");
     }
     EXPECT_EQ(network.asked, 2);
+}
+
+// "Not now" holds for the visit: a later start without network leaves the popup down.
+TEST_F(Notice, OnceTheVisitorBrowsesOfflineLaterStartsShowNoPopup) {
+    engine.step(kFrame);
+    notice.Browse_Offline();
+    popup.setActive(false);
+    fade.setActive(false);
+    Scene& again = engine.scenes().install(std::make_unique<Scene>(engine, "Menu"));
+    SceneObject& againPopup = again.createRoot("NoInternetPopup");
+    againPopup.setActive(false);
+    auto& againNotice = again.createRoot("Internet").addComponent<InternetAccess>();
+    againNotice.NoInternetPopup = &againPopup;
+    engine.step(kFrame);
+    EXPECT_FALSE(againPopup.activeSelf());
 }
 
 TEST_F(Scenes, MeetTheTeamScrollsToTheLeftEdgeOnItsFirstRunOnly) {
