@@ -1,9 +1,10 @@
 #!/bin/sh
 # Makes the shipped content's generated files with the build-time tools: blender (3D
-# models), ffmpeg (pictures, clips, videos, sounds) and rsvg-convert (drawings). The app and
-# its tests need none of these tools: what they make is committed. The trigger pack comes
-# last: it is made of the targets as the built app (build/) sees them. With no argument every
-# kind is made; `tools/make-content.sh models menu` makes those kinds only.
+# models), ffmpeg (pictures, clips, videos, sounds), ImageMagick (prints) and rsvg-convert
+# (drawings). The app and its tests need none of these tools: what they make is committed.
+# The trigger pack comes last: it is made of the targets as the built app (build/) sees
+# them. With no argument every kind is made; `tools/make-content.sh models menu` makes
+# those kinds only.
 #   models   content/models/*.glb, content/coaster/*.glb             (blender)
 #   menu     content/menu/{shapes,carousel,pages}/*.png               (ffmpeg, rsvg-convert)
 #   team     content/team/*.png                                       (ffmpeg)
@@ -11,7 +12,8 @@
 #   news     content/news/*.jpg                                       (ffmpeg)
 #   ar       content/ar: the cards' clips, poster, flyer, chime       (ffmpeg)
 #   coaster  content/coaster: the show's effect pictures and sounds   (ffmpeg)
-#   videos   content/video/*.mp4                                      (ffmpeg)
+#   videos   content/video/*.mp4 but the painting's                   (ffmpeg)
+#   painting content/targets/OilPainting.jpg, content/video/painting.mp4 (ImageMagick, ffmpeg)
 #   pack     content/VelmoraAR/TriggerPack.pdf                        (the built app, python3)
 set -eu
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -33,6 +35,7 @@ make_kind() {
     ar) sh "$root/content/ar/make-assets.sh" ;;
     coaster) sh "$root/content/coaster/make-effects.sh" ;;
     videos) sh "$root/tools/make-videos.sh" ;;
+    painting) sh "$root/tools/make-painting.sh" ;;
     pack) python3 "$root/content/VelmoraAR/make-trigger-pack.py" ;;
     *)
         echo "unknown kind: $1" >&2
@@ -40,7 +43,7 @@ make_kind() {
         ;;
     esac
 }
-[ $# -gt 0 ] || set -- models menu team gallery news ar coaster videos pack
+[ $# -gt 0 ] || set -- models menu team gallery news ar coaster videos painting pack
 for kind in "$@"; do
     echo "making $kind"
     make_kind "$kind"

@@ -57,7 +57,3 @@ ffmpeg -f lavfi -i "color=black:size=320x240:rate=30:duration=4,format=rgb24" -v
 g='if($hair,32,if($head+$neck+$hand,172,if($torso+$arm,38,255)))':\
 b='if($hair,30,if($head+$neck+$hand,130,if($torso+$arm,64,51)))'" \
     $enc "$out/greenscreen.mp4"
-
-# The oil painting's moving version: a slow colour wash over a frame, looping cleanly.
-ffmpeg -f lavfi -i "gradients=size=320x240:rate=30:duration=4:speed=0.02:c0=0x3a2a18:c1=0xc89a50:c2=0x6a7a3a:nb_colors=3" \
-    -vf "drawbox=x=0:y=0:w=iw:h=ih:color=0x2a1a0a:t=12" $enc -tune stillimage "$out/painting.mp4"

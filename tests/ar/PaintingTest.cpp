@@ -257,7 +257,7 @@ TEST_F(Painting, OnTheRealDecoderTheVideoMovesOnceTheFadeIsHalfWay) {
     ASSERT_TRUE(player->isPrepared());
     const TexturePtr texture = surface->material().texture("_MainTex");
     ASSERT_TRUE(texture);
-    EXPECT_EQ(texture->width(), 320);
+    EXPECT_EQ(texture->width(), 768);
     track(TrackingStatus::Detected);
     const auto version = texture->version();
     alphas(4);

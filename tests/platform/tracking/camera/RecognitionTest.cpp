@@ -89,8 +89,10 @@ cv::Mat covered(const cv::Mat& picture, cv::Rect2d share) {
 }
 
 TEST(Recognition, AlignmentSharpensARoughPoseAndRefusesAWrongPicture) {
+    // A busy collage print, the picture the rough poses below were measured on.
     cv::Mat painting;
-    cv::resize(gray(kTargets + "OilPainting.jpg"), painting, cv::Size(320, 240), 0, 0, cv::INTER_AREA);
+    cv::resize(gray(std::string(VELMORA_SOURCE_DIR) + "/tests/platform/tracking/camera/collage.jpg"), painting,
+               cv::Size(320, 240), 0, 0, cv::INTER_AREA);
     cv::Mat other;
     cv::resize(gray(kTargets + "Card_Torvin.jpg"), other, painting.size(), 0, 0, cv::INTER_AREA);
     const cv::Mat handOverAThird = covered(painting, {0, 0, 0.5, 0.7});
