@@ -16,6 +16,7 @@
 #include "app/Screenshots.h"
 #include "platform/core/SceneManager.h"
 #include "platform/gfx/Window.h"
+#include "platform/gfx/WindowLoop.h"
 #include "platform/tracking/camera/TargetScore.h"
 
 using namespace velmora;

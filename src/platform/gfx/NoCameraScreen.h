@@ -4,15 +4,20 @@
 // the chosen piece shows as if it lay under the phone, and a drawer of thumbnails at the
 // bottom; the drawer and the stage never overlap, so the preview is never covered.
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "platform/core/Texture.h"
 #include "platform/ui/RectTransform.h"
 
 namespace velmora {
 
 class Scene;
 class ImageTarget;
+class ArPass;
+class UiPass;
+struct UiTransform;
 
 // A printed piece in the drawer.
 struct TargetEntry {
@@ -43,5 +48,28 @@ struct NoCameraLayout {
     std::vector<Cell> cells;
 };
 [[nodiscard]] NoCameraLayout layoutNoCamera(float width, float height, std::size_t pieces);
+
+// Draws the screen over the AR pass, and the hint to point the camera at a print. Owns the
+// drawer's thumbnails.
+class NoCameraScreen {
+public:
+    NoCameraScreen(UiPass& ui, ArPass& ar, int width, int height, bool keys);
+
+    // The background the screen is drawn on.
+    [[nodiscard]] static Color ground();
+    void draw(const Scene& scene, const std::vector<TargetEntry>& pieces, const UiTransform& screen);
+    // With a camera and nothing tracked: what to do, low on the screen.
+    void pointHint(const UiTransform& screen);
+
+private:
+    void drawer(const NoCameraLayout& l, const std::vector<TargetEntry>& pieces, const UiTransform& screen);
+    const TexturePtr& thumbnailOf(const std::string& image);
+
+    UiPass& ui_;
+    ArPass& ar_;
+    int width_, height_;
+    bool keys_;
+    std::map<std::string, TexturePtr, std::less<>> thumbnails_;
+};
 
 }  // namespace velmora

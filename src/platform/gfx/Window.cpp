@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
-#include <fstream>
 
 #include "platform/core/Engine.h"
 #include "platform/core/Error.h"
 #include "platform/core/SceneManager.h"
+#include "platform/gfx/ArPass.h"
+#include "platform/gfx/KeyCommands.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Widgets.h"
 
@@ -117,59 +117,35 @@ void Window::handle(const SDL_Event& event, Engine& engine) {
 }
 
 void Window::handleKey(const SDL_Keysym& keysym, Engine& engine, const Drawn& drawn) {
-    const SDL_Keycode key = keysym.sym;
-    const bool ctrl = (keysym.mod & KMOD_CTRL) != 0;
-    const bool shift = (keysym.mod & KMOD_SHIFT) != 0;
-    auto edit = [&](EditKey k) { input_.edit(k, shift, ctrl, drawn); };
-    auto paste = [&] {
-        if (char* clip = SDL_GetClipboardText()) {
-            input_.type(clip);
-            SDL_free(clip);
-        }
-    };
+    const std::optional<KeyCommand> command = keyCommand(keysym);
+    if (!command) return;
     auto toClipboard = [](const std::string& text) {
         if (!text.empty()) SDL_SetClipboardText(text.c_str());
     };
-    switch (key) {
-        case SDLK_ESCAPE:
-        case SDLK_AC_BACK:
+    switch (command->kind) {
+        case KeyCommand::Kind::Back:
             return goBack(engine);
-        case SDLK_TAB:
+        case KeyCommand::Kind::NextField:
             return input_.focusNext(drawn.regions);
-        case SDLK_BACKSPACE:
-            return edit(EditKey::Backspace);
-        case SDLK_DELETE:
-            if (shift) return toClipboard(input_.cut());
-            return edit(EditKey::Delete);
-        case SDLK_LEFT:
-            return edit(EditKey::Left);
-        case SDLK_RIGHT:
-            return edit(EditKey::Right);
-        case SDLK_UP:
-            return edit(EditKey::Up);
-        case SDLK_DOWN:
-            return edit(EditKey::Down);
-        case SDLK_HOME:
-            return edit(EditKey::Home);
-        case SDLK_END:
-            return edit(EditKey::End);
-        case SDLK_RETURN:
-        case SDLK_KP_ENTER:
+        case KeyCommand::Kind::Edit:
+            return input_.edit(command->edit, command->extend, command->byWord, drawn);
+        case KeyCommand::Kind::NewLine:
             if (input_.focused() && input_.focused()->multiline) input_.type("\n");
             return;
-        case SDLK_INSERT:
-            if (shift) return paste();
-            if (ctrl) return toClipboard(input_.copy());
+        case KeyCommand::Kind::Copy:
+            return toClipboard(input_.copy());
+        case KeyCommand::Kind::Cut:
+            return toClipboard(input_.cut());
+        case KeyCommand::Kind::Paste:
+            if (char* clip = SDL_GetClipboardText()) {
+                input_.type(clip);
+                SDL_free(clip);
+            }
             return;
-        default:
-            break;
-    }
-    if (ctrl && key == SDLK_a) return edit(EditKey::SelectAll);
-    if (ctrl && key == SDLK_c) return toClipboard(input_.copy());
-    if (ctrl && key == SDLK_x) return toClipboard(input_.cut());
-    if (ctrl && key == SDLK_v) return paste();
-    if (key >= SDLK_1 && key <= SDLK_9 && input_.focused() == nullptr && handTracking(engine)) {
-        toggleTarget(engine, static_cast<std::size_t>(key - SDLK_1));
+        case KeyCommand::Kind::Piece:
+            if (input_.focused() == nullptr && handTracking(engine))
+                toggleTarget(engine, static_cast<std::size_t>(command->piece));
+            return;
     }
 }
 
@@ -301,61 +277,6 @@ void Window::wake() {
     SDL_Event event{};
     event.type = SDL_USEREVENT;
     SDL_PushEvent(&event);  // before the window opens SDL's queue takes nothing: no wait to end
-}
-
-namespace {
-
-// The frame record: per frame, its duration and the time of each part, in milliseconds.
-class FrameRecord {
-public:
-    explicit FrameRecord(const std::string& path) {
-        if (path.empty()) return;
-        out_.open(path);
-        if (!out_) throw Error("cannot write the frame record " + path);
-        out_ << "frame,total_ms,feed_ms,startups_ms,frame_steps_ms,sequences_ms,async_ms,draw_ms,drawn\n";
-    }
-    void add(std::uint64_t frame, const Engine::StepTimes& t, double draw, bool drawn) {
-        if (!out_.is_open()) return;
-        const double total = t.feed + t.startups + t.frameSteps + t.sequences + t.async + draw;
-        char line[256];
-        std::snprintf(line, sizeof line, "%llu,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%d\n",
-                      static_cast<unsigned long long>(frame), total * 1e3, t.feed * 1e3, t.startups * 1e3,
-                      t.frameSteps * 1e3, t.sequences * 1e3, t.async * 1e3, draw * 1e3, drawn ? 1 : 0);
-        out_ << line;
-    }
-
-private:
-    std::ofstream out_;
-};
-
-}  // namespace
-
-int runWindow(Engine& engine, Window& window, const WindowLoopOptions& options) {
-    using Clock = std::chrono::steady_clock;
-    FrameRecord record(options.frameStatsFile);
-    auto last = Clock::now();
-    double slept = 0;  // what the loop chose to sleep before this frame
-    while (window.pumpEvents(engine)) {
-        if (options.eachFrame) options.eachFrame();
-        const auto now = Clock::now();
-        const double seconds = std::chrono::duration<double>(now - last).count();
-        last = now;
-        // A long stall counts as one ordinary frame, not a jump; a chosen sleep counts whole.
-        engine.step(std::clamp(seconds, 0.0, slept + 0.1));
-        slept = 0;
-        const bool drawing = window.wantsDrawing(engine);
-        const auto drawStart = Clock::now();
-        if (drawing) window.draw(engine);  // vsync paces a drawn frame
-        record.add(engine.frame(), engine.lastStepTimes(),
-                   std::chrono::duration<double>(Clock::now() - drawStart).count(), drawing);
-        if (!drawing) {
-            // Nothing to show: sleep until input, a waiting sequence's time or the caret's
-            // next blink, and at most a second.
-            slept = std::min({engine.secondsUntilDue(), window.secondsUntilCaretBlinks(engine), 1.0});
-            window.waitForEvents(slept);
-        }
-    }
-    return 0;
 }
 
 }  // namespace velmora

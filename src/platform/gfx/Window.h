@@ -22,8 +22,8 @@
 //       engine.step(seconds);
 //       window->draw(engine);                   // the current scene, presented
 //   }
-// or simply `runWindow(engine, *window)`, which does that on the real-time clock, drawing
-// only when something changed.
+// or simply `runWindow(engine, *window)` (WindowLoop.h), which does that on the real-time
+// clock, drawing only when something changed.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -32,8 +32,8 @@
 #include "platform/core/Texture.h"
 #include "platform/gfx/GlContext.h"
 #include "platform/gfx/SceneRenderer.h"
-#include "platform/gfx/UiInput.h"
 #include "platform/tracking/ImageTarget.h"
+#include "platform/ui/UiInput.h"
 
 union SDL_Event;
 struct SDL_Keysym;
@@ -125,16 +125,5 @@ private:
     std::optional<TextEntry> textEntry_;  // as last told to WindowOptions::textEntry
     double changedAt_ = 0;                // engine time of the last frame drawn for a change
 };
-
-struct WindowLoopOptions {
-    // When set: one line per frame with its duration and where it went (CSV).
-    std::string frameStatsFile;
-    // When set, runs ahead of each frame (live reload); an idle window runs it at least
-    // once a second.
-    std::function<void()> eachFrame;
-};
-
-// Runs the window on the real-time clock until the visitor quits; returns the exit code.
-int runWindow(Engine& engine, Window& window, const WindowLoopOptions& options = {});
 
 }  // namespace velmora

@@ -1,4 +1,4 @@
-#include "platform/gfx/UiInput.h"
+#include "platform/ui/UiInput.h"
 
 #include <algorithm>
 #include <cmath>

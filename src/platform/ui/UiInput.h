@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/core/Math.h"
-#include "platform/gfx/SceneRenderer.h"
+#include "platform/ui/HitRegion.h"
 
 namespace velmora {
 
@@ -25,12 +25,6 @@ class Engine;
 class SceneObject;
 class InputField;
 class ScrollRect;
-
-// What the drawing showed, for input to act on.
-struct Drawn {
-    const std::vector<HitRegion>& regions;
-    const FieldLayouts& fields;
-};
 
 enum class EditKey { Left, Right, Up, Down, Home, End, Backspace, Delete, SelectAll };
 
