@@ -45,7 +45,9 @@ protected:
     virtual void onCreate() {}
     virtual void onEnable() {}
     virtual void onStart() {}
-    virtual void onFrame() {}
+    // Only the components that override it step: the first call of this one tells the
+    // engine to leave the component out of the frames from then on.
+    virtual void onFrame() { stepless_ = true; }
     virtual void onDisable() {}
     virtual void onDestroy() {}
 
@@ -62,6 +64,7 @@ private:
     bool started_ = false;
     bool startQueued_ = false;
     bool destroyed_ = false;
+    bool stepless_ = false;
     int liveSequences_ = 0;
 };
 

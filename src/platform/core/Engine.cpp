@@ -108,7 +108,19 @@ void Engine::runStartups() {
     }
 }
 
-void Engine::registerFrameStep(Component& component) { frameSteps_.push_back(&component); }
+void Engine::registerFrameStep(Component& component) {
+    if (!steplessTypes_.contains(typeid(component))) frameSteps_.push_back(&component);
+}
+
+// Whether a component steps is a matter of its type: once one of a type turns out to have no
+// step of its own, none of that type is asked again, started or not.
+void Engine::leaveOutSteplessType(const std::type_info& type) {
+    steplessTypes_.insert(type);
+    for (Component*& c : frameSteps_) {
+        if (c != nullptr && typeid(*c) == type) c = nullptr;
+    }
+    frameStepsNeedSweep_ = true;
+}
 
 void Engine::runFrameSteps() {
     const std::size_t count = frameSteps_.size();
@@ -120,6 +132,8 @@ void Engine::runFrameSteps() {
         } catch (const std::exception& e) {
             reportFailure(c->typeName() + " per-frame step", e.what());
         }
+        // A component the step destroyed is forgotten already.
+        if (frameSteps_[i] == c && c->stepless_) leaveOutSteplessType(typeid(*c));
     }
     if (frameStepsNeedSweep_) {
         std::erase(frameSteps_, nullptr);

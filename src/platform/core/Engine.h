@@ -16,6 +16,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeindex>
+#include <typeinfo>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/core/Component.h"
@@ -111,6 +114,7 @@ private:
 
     void runStartups();
     void runFrameSteps();
+    void leaveOutSteplessType(const std::type_info& type);
     // All due sequences, or only those whose awaited operation has finished.
     void resumeDueSequences(bool finishedWorkOnly = false);
     bool due(const Running& r) const;
@@ -138,6 +142,7 @@ private:
     };
     std::vector<QueuedStart> startQueue_;
     std::vector<Component*> frameSteps_;
+    std::unordered_set<std::type_index> steplessTypes_;
     bool frameStepsNeedSweep_ = false;
     std::vector<std::function<void()>> feedServices_;
     std::vector<std::function<void()>> asyncServices_;

@@ -34,8 +34,7 @@ TEST_F(LiveScene, RunsTheLifecycleInOrderWithStartUpInTheNextFrame) {
     engine.step(0.1);  // start-up does not run twice
     engine.scenes().unload();
     EXPECT_THAT(journal.take(), ElementsAre("a:create@0", "a:enable@0", "a:start@1", "a:frame@1", "a:frame@2",
-                                            "a:disable@2", "a:enable@3", "a:frame@4", "a:disable@4",
-                                            "a:destroy@4"));
+                                            "a:disable@2", "a:enable@3", "a:frame@4", "a:disable@4", "a:destroy@4"));
 }
 
 TEST_F(LiveScene, AComponentActivatedDuringAFrameStartsInTheNextFrame) {
@@ -51,6 +50,29 @@ TEST_F(LiveScene, AComponentActivatedDuringAFrameStartsInTheNextFrame) {
     engine.step(0.1);  // Activator starts and activates b in its frame step
     engine.step(0.1);
     EXPECT_THAT(journal.take(), ElementsAre("b:create@0", "b:enable@1", "b:start@2", "b:frame@2"));
+}
+
+// Components without a step of their own are left out of the frames by type; the stepping
+// ones around them, inactive ones of a type whose others were left out included, step on.
+TEST_F(LiveScene, OnlyComponentsWithAStepOfTheirOwnAreSteppedEachFrame) {
+    struct Still : Component {};
+    SceneObject& a = scene.createRoot("A");
+    a.addComponent<Still>();
+    probe(a, "a");
+    a.addComponent<Still>();
+    SceneObject& later = scene.createRoot("Later");
+    later.setActive(false);
+    later.addComponent<Still>();
+    probe(later, "later");
+    engine.step(0.1);
+    engine.step(0.1);
+    later.setActive(true);
+    later.addComponent<Still>();  // attached after its type was left out
+    engine.step(0.1);
+    engine.step(0.1);
+    EXPECT_THAT(journal.take(), ElementsAre("a:create@0", "a:enable@0", "later:create@0", "a:start@1", "a:frame@1",
+                                            "a:frame@2", "later:enable@2", "later:start@3", "a:frame@3",
+                                            "later:frame@3", "a:frame@4", "later:frame@4"));
 }
 
 TEST_F(LiveScene, DisablingAComponentIsSeparateFromItsObject) {
