@@ -27,6 +27,10 @@ void declareServerSettings(SettingsSchema& schema) {
     schema.text("stats.token_env", "environment variable holding the dashboard's token");
     schema.optionalText("stats.token_file", "file holding the dashboard's token (wins over token_env)");
     schema.integer("stats.batches_per_minute", "statistics batches one client address may post a minute");
+    schema.integer("stats.all_batches_per_minute", "statistics batches all clients together may post a minute");
+    schema.integer("stats.names_per_day", "event names counted apart per day; further ones count as (other)");
+    schema.integer("outbox.keep_sent_days", "days a sent enquiry is kept before it is deleted");
+    schema.integer("stats.keep_days", "days the statistics of a day are kept");
     schema.integer("outbox.poll_seconds", "how often the outbox is looked at when nothing new arrived");
 }
 

@@ -77,6 +77,8 @@ OutboxWorkerOptions workerOptions(const Settings& settings) {
     options.retryFirstSeconds = positiveSetting(settings, "outbox.retry_first_seconds");
     options.retryMaxSeconds = positiveSetting(settings, "outbox.retry_max_seconds");
     options.pollSeconds = positiveSetting(settings, "outbox.poll_seconds");
+    options.keepSentDays = positiveSetting(settings, "outbox.keep_sent_days");
+    options.keepStatsDays = positiveSetting(settings, "stats.keep_days");
     return options;
 }
 
@@ -85,6 +87,15 @@ EnquiryEndpointOptions enquiryOptions(const Settings& settings) {
     options.allowedOrigins = listSetting(settings, "enquiry.allowed_origins");
     options.rateLimit = positiveSetting(settings, "enquiry.rate_limit");
     options.rateWindow = std::chrono::seconds(positiveSetting(settings, "enquiry.rate_window_seconds"));
+    return options;
+}
+
+StatsEndpointOptions statsOptions(const Settings& settings) {
+    StatsEndpointOptions options;
+    options.batchesPerMinute = positiveSetting(settings, "stats.batches_per_minute");
+    options.allBatchesPerMinute = positiveSetting(settings, "stats.all_batches_per_minute");
+    options.namesPerDay = positiveSetting(settings, "stats.names_per_day");
+    options.allowedOrigins = listSetting(settings, "enquiry.allowed_origins");
     return options;
 }
 
@@ -105,8 +116,7 @@ int serve(const Settings& settings) {
     const auto clientOf = [&server](const HttpRequest& r) { return server.clientOf(r); };
     EnquiryEndpoint enquiries(
         *store, enquiryOptions(settings), clientOf, [&worker] { worker.wake(); }, logLine);
-    StatsEndpoint stats(*store, clientOf, positiveSetting(settings, "stats.batches_per_minute"),
-                        listSetting(settings, "enquiry.allowed_origins"));
+    StatsEndpoint stats(*store, clientOf, statsOptions(settings));
     const auto tokenFile =
         settings.has("stats.token_file") ? std::optional(settings.text("stats.token_file")) : std::nullopt;
     DashboardPage dashboard(*store, DashboardAccess(readDashboardToken(tokenFile, settings.text("stats.token_env"))),

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <httplib.h>
+#include <sqlite3.h>
 #include <nlohmann/json.hpp>
 
 #include "fixtures/ServerProcess.h"
@@ -19,15 +20,33 @@ struct Statistics : ::testing::Test {
     std::unique_ptr<ServerProcess> server;
     std::unique_ptr<httplib::Client> client;
 
-    void SetUp() override {
-        server = std::make_unique<ServerProcess>(
-            std::vector<std::string>{"database.url=sqlite:" + (state.path() / "stats.sqlite").string(),
-                                     "server.access_log=", "mail.server=localhost",
-                                     "mail.port=" + std::to_string(freePort()),
-                                     "stats.token_env=VELMORA_TEST_STATS_TOKEN", "outbox.retry_first_seconds=60",
-                                     "server.trusted_proxies=127.0.0.1"},
-            std::vector<std::string>{"VELMORA_TEST_STATS_TOKEN=" + kToken});
+    void SetUp() override { start({}); }
+    void start(const std::vector<std::string>& more) {
+        client.reset();
+        server.reset();
+        std::vector<std::string> settings{"database.url=sqlite:" + database().string(),
+                                          "server.access_log=",
+                                          "mail.server=localhost",
+                                          "mail.port=" + std::to_string(freePort()),
+                                          "stats.token_env=VELMORA_TEST_STATS_TOKEN",
+                                          "outbox.retry_first_seconds=60",
+                                          "server.trusted_proxies=127.0.0.1"};
+        settings.insert(settings.end(), more.begin(), more.end());
+        server =
+            std::make_unique<ServerProcess>(settings, std::vector<std::string>{"VELMORA_TEST_STATS_TOKEN=" + kToken});
         client = std::make_unique<httplib::Client>("127.0.0.1", server->port());
+    }
+    [[nodiscard]] std::filesystem::path database() const { return state.path() / "stats.sqlite"; }
+    // Rows of a table, straight from the file.
+    std::int64_t storedRows(const std::string& table = "stat_days") {
+        sqlite3* db = nullptr;
+        sqlite3_open(database().c_str(), &db);
+        sqlite3_stmt* count = nullptr;
+        sqlite3_prepare_v2(db, ("SELECT COUNT(*) FROM " + table).c_str(), -1, &count, nullptr);
+        const std::int64_t rows = sqlite3_step(count) == SQLITE_ROW ? sqlite3_column_int64(count, 0) : -1;
+        sqlite3_finalize(count);
+        sqlite3_close(db);
+        return rows;
     }
     int postEvents(const std::string& body) {
         auto result = client->Post("/api/stats", body, "application/json");
@@ -103,6 +122,75 @@ TEST_F(Statistics, OnlyThisServersPagesOrTheAppMayPostEvents) {
     EXPECT_EQ(post({{"Origin", server->origin()}}), 202);
     EXPECT_EQ(post({}), 202);
     EXPECT_THAT(dashboard({{"Authorization", "Bearer " + kToken}})->body, HasSubstr("<td class=\"n\">2</td>"));
+}
+
+// However many events come, the table grows by names and days: a day's names past the cap
+// count together as "(other)".
+TEST_F(Statistics, EventsAreCountedPerNameAndDayWithinTheCapOfNames) {
+    start({"stats.names_per_day=3"});
+    nlohmann::json events = nlohmann::json::array();
+    for (int i = 0; i < 500; ++i) events.push_back("Card_" + std::to_string(i % 5) + " Loaded");
+    for (int batch = 0; batch < 4; ++batch) ASSERT_EQ(postEvents(nlohmann::json{{"events", events}}.dump()), 202);
+    EXPECT_EQ(storedRows(), 4);
+    const std::string html = dashboard({{"Authorization", "Bearer " + kToken}})->body;
+    for (const char* row : {"<td>Card_0</td><td class=\"n\">400</td>", "<td>Card_2</td><td class=\"n\">400</td>",
+                            "<td>(other)</td><td class=\"n\">800</td>"}) {
+        EXPECT_THAT(html, HasSubstr(row));
+    }
+    EXPECT_THAT(html, Not(HasSubstr("Card_4")));
+}
+
+// Many addresses together meet a limit of their own.
+TEST_F(Statistics, AllClientsTogetherPostAtMostTheirBatchesAMinute) {
+    start({"stats.all_batches_per_minute=3"});
+    const auto postFrom = [&](const std::string& address) {
+        return client
+            ->Post("/api/stats", {{"X-Forwarded-For", address}}, R"({"event":"Card_Torvin Loaded"})",
+                   "application/json")
+            ->status;
+    };
+    for (const char* address : {"198.51.100.1", "198.51.100.2", "198.51.100.3"}) EXPECT_EQ(postFrom(address), 202);
+    EXPECT_EQ(postFrom("198.51.100.4"), 429);
+}
+
+// A file from before keeps its statistics, now as counts.
+TEST_F(Statistics, EventsKeptOneByOneBeforeBecomeTheirDaysCounts) {
+    server.reset();
+    for (const char* ending : {"", "-wal", "-shm"}) std::filesystem::remove(database().string() + ending);
+    sqlite3* db = nullptr;
+    sqlite3_open(database().c_str(), &db);
+    sqlite3_exec(db,
+                 "CREATE TABLE stat_events (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, target TEXT NOT "
+                 "NULL, day TEXT NOT NULL, received_at INTEGER NOT NULL);"
+                 "INSERT INTO stat_events (name, target, day, received_at) VALUES"
+                 " ('Card_Torvin Loaded', 'Card_Torvin', '2026-12-30', 0),"
+                 " ('Card_Torvin Loaded', 'Card_Torvin', '2026-12-30', 0),"
+                 " ('Card_Torvin Loaded', 'Card_Torvin', '2026-12-31', 0);",
+                 nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    start({});
+    EXPECT_EQ(storedRows(), 2);
+    EXPECT_THAT(dashboard({{"Authorization", "Bearer " + kToken}})->body,
+                HasSubstr("<td>Card_Torvin</td><td class=\"n\">3</td>"));
+}
+
+// What is past its keeping goes: sent enquiries (with the visitor's address) and old days.
+TEST_F(Statistics, SentEnquiriesAndOldDaysAreForgottenAfterTheirKeeping) {
+    ASSERT_EQ(postEvents(R"({"event":"Card_Torvin Loaded"})"), 202);
+    server.reset();
+    sqlite3* db = nullptr;
+    sqlite3_open(database().c_str(), &db);
+    sqlite3_exec(db,
+                 "INSERT INTO outbox (name, email, message, client, received_at, next_attempt_at, sent_at) VALUES"
+                 " ('Ada', 'ada@example.org', 'old', '::1', 1000, 1000, 1000),"
+                 " ('Eve', 'eve@example.org', 'waiting', '::1', 1000, 4000000000, NULL);"
+                 "INSERT INTO stat_days (day, name, target, finds) VALUES ('2020-01-01', 'Old Loaded', 'Old', 7);",
+                 nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    start({"outbox.keep_sent_days=30", "stats.keep_days=30"});
+    for (int i = 0; i < 200 && storedRows() != 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(storedRows(), 1);          // today's
+    EXPECT_EQ(storedRows("outbox"), 1);  // the one still waiting
 }
 
 TEST_F(Statistics, MalformedBatchesAreRefusedWhole) {

@@ -45,6 +45,7 @@ void OutboxWorker::run() {
     for (;;) {
         bool due = false;
         try {
+            forgetWhenDue();
             due = sendOne();
         } catch (const std::exception& e) {
             log_(std::string("the outbox cannot be read: ") + e.what());
@@ -56,6 +57,13 @@ void OutboxWorker::run() {
         woken_ = false;
         if (stopping_) return;
     }
+}
+
+void OutboxWorker::forgetWhenDue() {
+    const auto now = std::chrono::steady_clock::now();
+    if (now < nextForgetting_) return;
+    nextForgetting_ = now + std::chrono::hours(1);
+    store_.forgetOlderThan(options_.keepSentDays, options_.keepStatsDays);
 }
 
 bool OutboxWorker::sendOne() {

@@ -38,16 +38,16 @@ std::vector<std::string> eventNames(const nlohmann::json& body) {
 
 }  // namespace
 
-StatsEndpoint::StatsEndpoint(Store& store, ClientOf clientOf, int batchesPerMinute,
-                             std::vector<std::string> allowedOrigins)
+StatsEndpoint::StatsEndpoint(Store& store, ClientOf clientOf, StatsEndpointOptions options)
     : store_(store),
       clientOf_(std::move(clientOf)),
-      limiter_(batchesPerMinute, std::chrono::seconds(60)),
-      allowedOrigins_(std::move(allowedOrigins)) {}
+      options_(std::move(options)),
+      perClient_(options_.batchesPerMinute, std::chrono::seconds(60)),
+      everyone_(options_.allBatchesPerMinute, std::chrono::seconds(60)) {}
 
 void StatsEndpoint::handle(const HttpRequest& request, HttpResponse& response) {
     if (request.body.size() > kMaxStatsBodyBytes) return answer(response, 413, {{"error", "the batch is too large"}});
-    if (!fromAllowedOrigin(request, allowedOrigins_)) {
+    if (!fromAllowedOrigin(request, options_.allowedOrigins)) {
         return answer(response, 403, {{"error", "statistics from this page's origin are not taken"}});
     }
     std::vector<std::string> names;
@@ -60,12 +60,16 @@ void StatsEndpoint::handle(const HttpRequest& request, HttpResponse& response) {
                       {{"error", "expected {\"event\": NAME} or {\"events\": [...]} with up to " +
                                      std::to_string(kMaxEventsPerBatch) + " one-line names"}});
     }
-    if (const auto allowed = limiter_.take(clientOf_(request)); !allowed.allowed) {
+    if (const auto allowed = perClient_.take(clientOf_(request)); !allowed.allowed) {
         response.setHeader("Retry-After", std::to_string(allowed.retryAfterSeconds));
         return answer(response, 429, {{"error", "too many batches from this address"}});
     }
+    if (const auto allowed = everyone_.take({}); !allowed.allowed) {
+        response.setHeader("Retry-After", std::to_string(allowed.retryAfterSeconds));
+        return answer(response, 429, {{"error", "too many batches just now"}});
+    }
     try {
-        store_.addEvents(names);
+        store_.addEvents(names, options_.namesPerDay);
     } catch (const std::exception&) {
         return answer(response, 503, {{"error", "the events could not be stored"}});
     }

@@ -27,14 +27,19 @@ CREATE TABLE IF NOT EXISTS outbox (
     last_error TEXT
 );
 CREATE INDEX IF NOT EXISTS outbox_due ON outbox (next_attempt_at) WHERE sent_at IS NULL;
-CREATE TABLE IF NOT EXISTS stat_events (
-    id BIGSERIAL PRIMARY KEY,
+CREATE TABLE IF NOT EXISTS stat_days (
+    day TEXT NOT NULL,
     name TEXT NOT NULL,
     target TEXT NOT NULL,
-    day TEXT NOT NULL,
-    received_at BIGINT NOT NULL
+    finds BIGINT NOT NULL,
+    PRIMARY KEY (day, name)
 );
-CREATE INDEX IF NOT EXISTS stat_events_day ON stat_events (day, target);
+-- Events kept one row each by earlier versions become their day's counts.
+CREATE TABLE IF NOT EXISTS stat_events (name TEXT NOT NULL, target TEXT NOT NULL, day TEXT NOT NULL);
+INSERT INTO stat_days (day, name, target, finds)
+    SELECT day, name, MIN(target), COUNT(*) FROM stat_events GROUP BY day, name
+    ON CONFLICT (day, name) DO UPDATE SET finds = stat_days.finds + excluded.finds;
+DROP TABLE stat_events;
 )";
 
 constexpr const char* kNow = "extract(epoch from now())::bigint";
@@ -94,10 +99,10 @@ PostgresStore::~PostgresStore() = default;
 std::int64_t PostgresStore::addEnquiry(const Enquiry& enquiry, const std::string& client) {
     return withConnection([&](pqxx::connection& c) {
         pqxx::work w(c);
-        const pqxx::result r = w.exec_params(
-            sql("INSERT INTO outbox (name, email, message, client, received_at, next_attempt_at)"
-                " VALUES ($1, $2, $3, $4, NOW, NOW) RETURNING id"),
-            enquiry.name, enquiry.email, enquiry.message, client);
+        const pqxx::result r =
+            w.exec_params(sql("INSERT INTO outbox (name, email, message, client, received_at, next_attempt_at)"
+                              " VALUES ($1, $2, $3, $4, NOW, NOW) RETURNING id"),
+                          enquiry.name, enquiry.email, enquiry.message, client);
         w.commit();  // synchronous_commit: on return the row is on disk
         return r[0][0].as<std::int64_t>();
     });
@@ -106,18 +111,19 @@ std::int64_t PostgresStore::addEnquiry(const Enquiry& enquiry, const std::string
 std::optional<OutboxEntry> PostgresStore::claimEnquiry(const std::string& worker, int leaseSeconds) {
     return withConnection([&](pqxx::connection& c) -> std::optional<OutboxEntry> {
         pqxx::work w(c);
-        const pqxx::result r = w.exec_params(
-            sql("UPDATE outbox SET claimed_by = $1, claimed_until = NOW + $2 WHERE id = ("
-                "  SELECT id FROM outbox WHERE sent_at IS NULL AND next_attempt_at <= NOW"
-                "  AND (claimed_until IS NULL OR claimed_until < NOW)"
-                "  ORDER BY id LIMIT 1 FOR UPDATE SKIP LOCKED)"
-                " RETURNING id, name, email, message, attempts, received_at"),
-            worker, leaseSeconds);
+        const pqxx::result r =
+            w.exec_params(sql("UPDATE outbox SET claimed_by = $1, claimed_until = NOW + $2 WHERE id = ("
+                              "  SELECT id FROM outbox WHERE sent_at IS NULL AND next_attempt_at <= NOW"
+                              "  AND (claimed_until IS NULL OR claimed_until < NOW)"
+                              "  ORDER BY id LIMIT 1 FOR UPDATE SKIP LOCKED)"
+                              " RETURNING id, name, email, message, attempts, received_at"),
+                          worker, leaseSeconds);
         w.commit();
         if (r.empty()) return std::nullopt;
         return OutboxEntry{r[0][0].as<std::int64_t>(),
                            {r[0][1].as<std::string>(), r[0][2].as<std::string>(), r[0][3].as<std::string>()},
-                           r[0][4].as<int>(), r[0][5].as<std::int64_t>()};
+                           r[0][4].as<int>(),
+                           r[0][5].as<std::int64_t>()};
     });
 }
 
@@ -164,13 +170,26 @@ OutboxState PostgresStore::outboxState() {
     });
 }
 
-void PostgresStore::addEvents(const std::vector<std::string>& names) {
+void PostgresStore::addEvents(const std::vector<std::string>& names, int namesPerDay) {
     withConnection([&](pqxx::connection& c) {
         pqxx::work w(c);
-        for (const std::string& name : names) {
-            w.exec_params(sql("INSERT INTO stat_events (name, target, day, received_at)"
-                              " VALUES ($1, $2, to_char(now() AT TIME ZONE 'UTC', 'YYYY-MM-DD'), NOW)"),
-                          name, targetOfEvent(name));
+        const std::string day =
+            w.exec("SELECT to_char(now() AT TIME ZONE 'UTC', 'YYYY-MM-DD')")[0][0].as<std::string>();
+        // Servers adding a day's first names at once may pass the cap by a few: it bounds
+        // the table, it need not be exact.
+        std::int64_t dayNames =
+            w.exec_params("SELECT COUNT(*) FROM stat_days WHERE day = $1", day)[0][0].as<std::int64_t>();
+        for (const auto& [name, count] : countedNames(names)) {
+            const pqxx::result known =
+                w.exec_params("UPDATE stat_days SET finds = finds + $1 WHERE day = $2 AND name = $3", count, day, name);
+            if (known.affected_rows() > 0) continue;
+            const bool room = dayNames < namesPerDay;
+            dayNames += room ? 1 : 0;
+            const std::string counted = room ? name : kOtherEvents;
+            w.exec_params(
+                "INSERT INTO stat_days (day, name, target, finds) VALUES ($1, $2, $3, $4)"
+                " ON CONFLICT (day, name) DO UPDATE SET finds = stat_days.finds + excluded.finds",
+                day, counted, room ? targetOfEvent(name) : counted, count);
         }
         w.commit();
         return 0;
@@ -181,7 +200,7 @@ std::vector<DayCount> PostgresStore::findsPerDay(int days) {
     return withConnection([&](pqxx::connection& c) {
         pqxx::read_transaction r(c);
         const pqxx::result rows = r.exec_params(
-            "SELECT day, target, COUNT(*) FROM stat_events"
+            "SELECT day, target, SUM(finds)::bigint FROM stat_days"
             " WHERE day >= to_char((now() AT TIME ZONE 'UTC') - make_interval(days => $1), 'YYYY-MM-DD')"
             " GROUP BY day, target ORDER BY day, target",
             days - 1);
@@ -197,11 +216,26 @@ std::vector<TargetCount> PostgresStore::topTargets(int limit) {
     return withConnection([&](pqxx::connection& c) {
         pqxx::read_transaction r(c);
         const pqxx::result rows = r.exec_params(
-            "SELECT target, COUNT(*) AS finds FROM stat_events GROUP BY target ORDER BY finds DESC, target LIMIT $1",
+            "SELECT target, SUM(finds)::bigint AS total FROM stat_days GROUP BY target ORDER BY total DESC, target"
+            " LIMIT $1",
             limit);
         std::vector<TargetCount> out;
         for (const auto& row : rows) out.push_back({row[0].as<std::string>(), row[1].as<std::int64_t>()});
         return out;
+    });
+}
+
+void PostgresStore::forgetOlderThan(int sentEnquiryDays, int statsDays) {
+    withConnection([&](pqxx::connection& c) {
+        pqxx::work w(c);
+        w.exec_params(sql("DELETE FROM outbox WHERE sent_at IS NOT NULL AND sent_at < NOW - $1::bigint * 86400"),
+                      sentEnquiryDays);
+        w.exec_params(
+            "DELETE FROM stat_days WHERE day < to_char((now() AT TIME ZONE 'UTC') -"
+            " make_interval(days => $1), 'YYYY-MM-DD')",
+            statsDays);
+        w.commit();
+        return 0;
     });
 }
 

@@ -23,9 +23,10 @@ public:
     void markSent(std::int64_t id, const std::string& worker) override;
     void markFailed(std::int64_t id, const std::string& error, int retryAfterSeconds) override;
     OutboxState outboxState() override;
-    void addEvents(const std::vector<std::string>& names) override;
+    void addEvents(const std::vector<std::string>& names, int namesPerDay) override;
     std::vector<DayCount> findsPerDay(int days) override;
     std::vector<TargetCount> topTargets(int limit) override;
+    void forgetOlderThan(int sentEnquiryDays, int statsDays) override;
     void check() override;
 
 private:

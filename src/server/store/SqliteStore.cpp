@@ -11,7 +11,9 @@ namespace velmora {
 
 namespace {
 
+// One transaction, so that servers starting together on one file never meet halfway.
 const char* const kSchema = R"(
+BEGIN IMMEDIATE;
 CREATE TABLE IF NOT EXISTS outbox (
     id INTEGER PRIMARY KEY AUTOINCREMENT,
     name TEXT NOT NULL,
@@ -28,14 +30,20 @@ CREATE TABLE IF NOT EXISTS outbox (
     last_error TEXT
 );
 CREATE INDEX IF NOT EXISTS outbox_due ON outbox (next_attempt_at) WHERE sent_at IS NULL;
-CREATE TABLE IF NOT EXISTS stat_events (
-    id INTEGER PRIMARY KEY AUTOINCREMENT,
+CREATE TABLE IF NOT EXISTS stat_days (
+    day TEXT NOT NULL,
     name TEXT NOT NULL,
     target TEXT NOT NULL,
-    day TEXT NOT NULL,
-    received_at INTEGER NOT NULL
-);
-CREATE INDEX IF NOT EXISTS stat_events_day ON stat_events (day, target);
+    finds INTEGER NOT NULL,
+    PRIMARY KEY (day, name)
+) WITHOUT ROWID;
+-- Events kept one row each by earlier versions become their day's counts.
+CREATE TABLE IF NOT EXISTS stat_events (name TEXT NOT NULL, target TEXT NOT NULL, day TEXT NOT NULL);
+INSERT INTO stat_days (day, name, target, finds)
+    SELECT day, name, target, COUNT(*) FROM stat_events WHERE true GROUP BY day, name
+    ON CONFLICT (day, name) DO UPDATE SET finds = finds + excluded.finds;
+DROP TABLE stat_events;
+COMMIT;
 )";
 
 std::int64_t now() { return static_cast<std::int64_t>(std::time(nullptr)); }
@@ -201,8 +209,10 @@ std::optional<OutboxEntry> SqliteStore::claimEnquiry(const std::string& worker, 
                     " RETURNING id, name, email, message, attempts, received_at");
     claim.bind(1, worker).bind(2, when + leaseSeconds).bind(3, when).bind(4, when);
     if (!claim.step()) return std::nullopt;
-    OutboxEntry entry{claim.integer(0), {claim.text(1), claim.text(2), claim.text(3)},
-                      static_cast<int>(claim.integer(4)), claim.integer(5)};
+    OutboxEntry entry{claim.integer(0),
+                      {claim.text(1), claim.text(2), claim.text(3)},
+                      static_cast<int>(claim.integer(4)),
+                      claim.integer(5)};
     while (claim.step()) {
     }
     return entry;
@@ -249,18 +259,28 @@ OutboxState SqliteStore::outboxState() {
     return state;
 }
 
-void SqliteStore::addEvents(const std::vector<std::string>& names) {
+void SqliteStore::addEvents(const std::vector<std::string>& names, int namesPerDay) {
     std::scoped_lock lock(writing_, relaxed_.mutex);
     sqlite3* db = relaxed_.db;
-    const auto when = now();
-    const std::string day = dayOf(when);
+    const std::string day = dayOf(now());
     execute(db, "BEGIN IMMEDIATE");
     try {
-        Statement insert(db, "INSERT INTO stat_events (name, target, day, received_at) VALUES (?, ?, ?, ?)");
-        for (const std::string& name : names) {
-            insert.bind(1, name).bind(2, targetOfEvent(name)).bind(3, day).bind(4, when);
-            insert.step();
-            insert.reset();
+        Statement known(db, "UPDATE stat_days SET finds = finds + ? WHERE day = ? AND name = ?");
+        Statement named(db, "SELECT COUNT(*) FROM stat_days WHERE day = ?");
+        named.bind(1, day).step();
+        std::int64_t dayNames = named.integer(0);
+        Statement add(db,
+                      "INSERT INTO stat_days (day, name, target, finds) VALUES (?, ?, ?, ?)"
+                      " ON CONFLICT (day, name) DO UPDATE SET finds = finds + excluded.finds");
+        for (const auto& [name, count] : countedNames(names)) {
+            known.bind(1, count).bind(2, day).bind(3, name).step();
+            known.reset();
+            if (sqlite3_changes(db) > 0) continue;
+            const bool room = dayNames < namesPerDay;
+            dayNames += room ? 1 : 0;
+            const std::string counted = room ? name : kOtherEvents;
+            add.bind(1, day).bind(2, counted).bind(3, room ? targetOfEvent(name) : counted).bind(4, count).step();
+            add.reset();
         }
         execute(db, "COMMIT");
     } catch (...) {
@@ -273,7 +293,7 @@ std::vector<DayCount> SqliteStore::findsPerDay(int days) {
     std::lock_guard lock(relaxed_.mutex);
     sqlite3* db = relaxed_.db;
     Statement query(db,
-                    "SELECT day, target, COUNT(*) FROM stat_events WHERE day >= ? GROUP BY day, target"
+                    "SELECT day, target, SUM(finds) FROM stat_days WHERE day >= ? GROUP BY day, target"
                     " ORDER BY day, target");
     query.bind(1, dayOf(now() - static_cast<std::int64_t>(days - 1) * 86400));
     std::vector<DayCount> rows;
@@ -285,12 +305,21 @@ std::vector<TargetCount> SqliteStore::topTargets(int limit) {
     std::lock_guard lock(relaxed_.mutex);
     sqlite3* db = relaxed_.db;
     Statement query(db,
-                    "SELECT target, COUNT(*) AS finds FROM stat_events GROUP BY target"
-                    " ORDER BY finds DESC, target LIMIT ?");
+                    "SELECT target, SUM(finds) AS total FROM stat_days GROUP BY target"
+                    " ORDER BY total DESC, target LIMIT ?");
     query.bind(1, static_cast<std::int64_t>(limit));
     std::vector<TargetCount> rows;
     while (query.step()) rows.push_back({query.text(0), query.integer(1)});
     return rows;
+}
+
+void SqliteStore::forgetOlderThan(int sentEnquiryDays, int statsDays) {
+    std::scoped_lock lock(writing_, relaxed_.mutex);
+    sqlite3* db = relaxed_.db;
+    Statement enquiries(db, "DELETE FROM outbox WHERE sent_at IS NOT NULL AND sent_at < ?");
+    enquiries.bind(1, now() - static_cast<std::int64_t>(sentEnquiryDays) * 86400).step();
+    Statement days(db, "DELETE FROM stat_days WHERE day < ?");
+    days.bind(1, dayOf(now() - static_cast<std::int64_t>(statsDays) * 86400)).step();
 }
 
 void SqliteStore::check() {

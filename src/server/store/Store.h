@@ -15,7 +15,7 @@ namespace velmora {
 struct OutboxEntry {
     std::int64_t id = 0;
     Enquiry enquiry;
-    int attempts = 0;  // sends tried before this one
+    int attempts = 0;             // sends tried before this one
     std::int64_t receivedAt = 0;  // unix seconds
 };
 
@@ -55,16 +55,28 @@ public:
     virtual void markFailed(std::int64_t id, const std::string& error, int retryAfterSeconds) = 0;
     virtual OutboxState outboxState() = 0;
 
-    // Usage events by their names ("Card_Torvin Loaded"), received now.
-    virtual void addEvents(const std::vector<std::string>& names) = 0;
+    // Usage events by their names ("Card_Torvin Loaded"), received now, counted per name
+    // per day: the statistics grow with days and names, never with events. A day holds at
+    // most `namesPerDay` names; events of further names that day count as kOtherEvents.
+    virtual void addEvents(const std::vector<std::string>& names, int namesPerDay) = 0;
     // Finds per target per day over the last `days` days, oldest first.
     virtual std::vector<DayCount> findsPerDay(int days) = 0;
-    // The most found targets of all time, most first.
+    // The most found targets of the days kept, most first.
     virtual std::vector<TargetCount> topTargets(int limit) = 0;
+
+    // Deletes enquiries sent more than `sentEnquiryDays` ago (names and addresses are kept
+    // no longer than needed) and the statistics of days more than `statsDays` ago.
+    virtual void forgetOlderThan(int sentEnquiryDays, int statsDays) = 0;
 
     // Throws when the database cannot be reached (for /healthz).
     virtual void check() = 0;
 };
+
+// What events of a day's names past its cap are counted as.
+inline constexpr const char* kOtherEvents = "(other)";
+
+// A batch's names with how often each came, in their first order.
+std::vector<std::pair<std::string, std::int64_t>> countedNames(const std::vector<std::string>& names);
 
 // "sqlite:PATH" (the folder is made) or "postgresql://..." / "postgres://...".
 std::unique_ptr<Store> openStore(const std::string& url);
