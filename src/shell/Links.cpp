@@ -15,7 +15,7 @@ enum class Form {
     Host,       // scheme "://" host path
     Page,       // a whole address that must carry the scheme
     Mail,       // "mailto:" address
-    Telephone,  // "tel://" digits
+    Telephone,  // "tel://" + a number with its country code
 };
 
 struct Target {
@@ -38,8 +38,9 @@ constexpr std::array<Target, 29> kTargets{{
     {Link::TriggerPack, "links.trigger_pack_host", Form::Host, "http", "/VelmoraAR/TriggerPack.pdf",
      "host name of the company's second domain, which serves the printable AR targets"},
     {Link::SalesMail, "links.sales_mailbox", Form::Mail, "", "", "mail address of the sales team"},
-    {Link::CompanyCall, "links.company_telephone", Form::Telephone, "", "", "company telephone number, digits only"},
-    {Link::YorraCall, "team.yorra.mobile", Form::Telephone, "", "", "Yorra's mobile number, digits only"},
+    {Link::CompanyCall, "links.company_telephone", Form::Telephone, "", "",
+     "company telephone number, + and country code"},
+    {Link::YorraCall, "team.yorra.mobile", Form::Telephone, "", "", "Yorra's mobile number, + and country code"},
     {Link::MailTorvin, "team.torvin.mail", Form::Mail, "", "", "Torvin's mail address"},
     {Link::MailYorra, "team.yorra.mail", Form::Mail, "", "", "Yorra's mail address"},
     {Link::MailDravel, "team.dravel.mail", Form::Mail, "", "", "Dravel's mail address"},
@@ -87,7 +88,7 @@ SettingsSchema::Check checkFor(const Target& target) {
         case Form::Mail:
             return checks::mailAddress;
         case Form::Telephone:
-            return checks::digitsOnly;
+            return checks::telephoneNumber;
         case Form::Page:
             return [prefix = std::string(target.scheme) + "://"](const std::string& value) {
                 if (std::string problem = checks::webAddress(value); !problem.empty()) return problem;

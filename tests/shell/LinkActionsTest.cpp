@@ -30,7 +30,7 @@ constexpr const char* kLinks = R"(
 company_website = "www.agency.test"
 trigger_pack_host = "targets.agency.test"
 sales_mailbox = "sales@agency.test"
-company_telephone = "441632960000"
+company_telephone = "+441632960000"
 facebook_page = "https://facebook.test/agency"
 twitter_profile_menu = "https://twitter.test/menu"
 twitter_profile_card = "https://twitter.test/card"
@@ -41,7 +41,7 @@ linkedin_page = "https://linkedin.test/company/agency"
 [team]
 torvin.mail = "torvin@agency.test"
 yorra.mail = "yorra@agency.test"
-yorra.mobile = "447700900123"
+yorra.mobile = "+447700900123"
 dravel.mail = "dravel@agency.test"
 losira.mail = "losira@agency.test"
 orrinvasko.mail = "orrin@agency.test"
@@ -126,7 +126,7 @@ const LinkCase kCases[] = {
     {"MenuManager", "LaunchContact", "https://www.agency.test/Contact-Us.html"},
     {"MenuManager", "LaunchWebsite", "https://www.agency.test/pages.php?p=posts&sub=find"},
     {"MenuManager", "LaunchEmail", "mailto:sales@agency.test"},
-    {"MenuManager", "LaunchCall", "tel://441632960000"},
+    {"MenuManager", "LaunchCall", "tel://+441632960000"},
     {"MenuManager", "Download_ImagePack", "http://targets.agency.test/VelmoraAR/TriggerPack.pdf"},
     {"MenuManager", "SocialMedia_Facebook", "https://facebook.test/agency"},
     {"MenuManager", "SocialMedia_Twitter", "https://twitter.test/menu"},
@@ -135,12 +135,12 @@ const LinkCase kCases[] = {
     {"MenuManager", "SocialMedia_LinkedIn", "https://linkedin.test/company/agency"},
     {"FormSubmit", "LaunchContact", "https://www.agency.test/Contact-Us.html"},
     {"FormSubmit", "LaunchEmail", "mailto:sales@agency.test"},
-    {"FormSubmit", "LaunchCall", "tel://441632960000"},
+    {"FormSubmit", "LaunchCall", "tel://+441632960000"},
     {"BusinessCardEvent", "BusinessCard_Homepage", "http://www.agency.test/"},
     {"BusinessCardEvent", "BusinessCard_Twitter", "https://twitter.test/card"},
     {"BusinessCardEvent", "BusinessCard_Facebook", "https://facebook.test/agency"},
-    {"BusinessCardEvent", "BusinessCard_Telephone", "tel://441632960000"},
-    {"BusinessCardEvent", "BusinessCard_Telephone_Yorra", "tel://447700900123"},
+    {"BusinessCardEvent", "BusinessCard_Telephone", "tel://+441632960000"},
+    {"BusinessCardEvent", "BusinessCard_Telephone_Yorra", "tel://+447700900123"},
     {"BusinessCardEvent", "BusinessCard_eMail_Torvin", "mailto:torvin@agency.test"},
     {"BusinessCardEvent", "BusinessCard_eMail_Yorra", "mailto:yorra@agency.test"},
     {"BusinessCardEvent", "BusinessCard_eMail_Dravel", "mailto:dravel@agency.test"},
@@ -178,8 +178,9 @@ TEST_P(LinkSettingsRefuse, AMalformedValueNamingTheKey) {
 }
 
 const BadSetting kBadSettings[] = {
-    {"links.company_telephone=+44 1632 960000", "setting links.company_telephone must be digits only"},
-    {"team.yorra.mobile=", "setting team.yorra.mobile must be digits only"},
+    {"links.company_telephone=+44 1632 960000", "setting links.company_telephone must be + and the country code"},
+    {"links.company_telephone=441632960000", "setting links.company_telephone must be + and the country code"},
+    {"team.yorra.mobile=", "setting team.yorra.mobile must be + and the country code"},
     {"team.torvin.mail=torvin", "setting team.torvin.mail is not a mail address"},
     {"links.company_website=https://www.agency.test", "setting links.company_website is not a host name"},
     {"links.sales_mailbox=sales.agency.test", "setting links.sales_mailbox is not a mail address"},
@@ -206,7 +207,7 @@ TEST(LinkSettings, AMissingKeyStopsStartUpNamingIt) {
 TEST(LinkSettings, TheShippedContentPassesItsChecks) {
     std::ifstream file(agencyContentFile(VELMORA_SOURCE_DIR));
     const Settings s = loadLinks(std::string(std::istreambuf_iterator<char>(file), {}));
-    EXPECT_EQ(linkAddress(s, Link::CompanyCall).rfind("tel://", 0), 0u);
+    EXPECT_EQ(linkAddress(s, Link::CompanyCall), "tel://+441632960000");
 }
 
 // A link that content adds: a key of its own under [links] and a LinkButton reading it.

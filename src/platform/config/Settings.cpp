@@ -74,18 +74,23 @@ std::string mailAddress(const std::string& value) {
     return hostName(value.substr(at + 1)).empty() ? std::string{} : "has no valid host after '@'";
 }
 
-std::string digitsOnly(const std::string& value) {
-    if (value.empty() || !std::all_of(value.begin(), value.end(), [](unsigned char c) { return std::isdigit(c); })) {
-        return "must be digits only";
+std::string telephoneNumber(const std::string& value) {
+    // At most 15 digits in all, country code included.
+    const std::string digits = value.starts_with('+') ? value.substr(1) : "";
+    if (digits.size() < 4 || digits.size() > 15 ||
+        !std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c); })) {
+        return "must be + and the country code and number, digits only (+441632960000)";
     }
     return {};
 }
 
 std::string linkAddress(const std::string& value) {
     if (value.starts_with("mailto:")) return mailAddress(value.substr(7));
-    if (value.starts_with("tel://")) return digitsOnly(value.substr(6)).empty() ? "" : "must be tel:// and digits only";
+    if (value.starts_with("tel://")) {
+        return telephoneNumber(value.substr(6)).empty() ? "" : "must be tel://+ and the country code and number";
+    }
     if (webAddress(value).empty()) return {};
-    return "must be a web address (https://, http://), mailto: and a mailbox, or tel:// and digits";
+    return "must be a web address (https://, http://), mailto: and a mailbox, or tel://+ and a number";
 }
 
 }  // namespace checks
@@ -94,10 +99,14 @@ namespace {
 
 std::string kindName(SettingsSchema::Kind kind) {
     switch (kind) {
-        case SettingsSchema::Kind::Text: return "a text";
-        case SettingsSchema::Kind::Integer: return "a whole number";
-        case SettingsSchema::Kind::Number: return "a number";
-        case SettingsSchema::Kind::Boolean: return "true or false";
+        case SettingsSchema::Kind::Text:
+            return "a text";
+        case SettingsSchema::Kind::Integer:
+            return "a whole number";
+        case SettingsSchema::Kind::Number:
+            return "a number";
+        case SettingsSchema::Kind::Boolean:
+            return "true or false";
     }
     return "a value";
 }
@@ -129,7 +138,8 @@ std::string fromNode(const toml::node& node, const SettingsSchema::Key& key, con
 // A value given on the command line, checked for its kind.
 std::string fromOverride(const std::string& value, const SettingsSchema::Key& key, const std::string& name) {
     switch (key.kind) {
-        case SettingsSchema::Kind::Text: return value;
+        case SettingsSchema::Kind::Text:
+            return value;
         case SettingsSchema::Kind::Integer: {
             std::size_t used = 0;
             try {
@@ -250,8 +260,8 @@ toml::table parseFile(const std::string& file) {
 
 }  // namespace
 
-Settings Settings::load(const SettingsSchema& schema, const std::string& file, const std::vector<std::string>& overrides,
-                        const std::string& dataDir) {
+Settings Settings::load(const SettingsSchema& schema, const std::string& file,
+                        const std::vector<std::string>& overrides, const std::string& dataDir) {
     return loadFiles(schema, {file}, overrides, dataDir);
 }
 

@@ -58,11 +58,12 @@ private:
 
 // Checks shared by several areas.
 namespace checks {
-std::string hostName(const std::string& value);        // "velmora-design.example"
-std::string webAddress(const std::string& value);      // "https://..." or "http://..."
-std::string mailAddress(const std::string& value);     // "sales@velmora-design.example"
-std::string digitsOnly(const std::string& value);      // "441632960000"
-// What a link button can open: a web address, "mailto:" + mailbox or "tel://" + digits.
+std::string hostName(const std::string& value);     // "velmora-design.example"
+std::string webAddress(const std::string& value);   // "https://..." or "http://..."
+std::string mailAddress(const std::string& value);  // "sales@velmora-design.example"
+// "+" with the country code and the number, as any phone dials it from abroad.
+std::string telephoneNumber(const std::string& value);  // "+441632960000"
+// What a link button can open: a web address, "mailto:" + mailbox or "tel://" + number.
 std::string linkAddress(const std::string& value);
 }  // namespace checks
 

@@ -73,8 +73,9 @@ TEST_F(SettingsFile, StopsWithAMessageNamingTheSetting) {
 }
 
 TEST(SettingChecks, AcceptWhatTheLinksNeedAndNameWhatIsWrong) {
-    EXPECT_EQ(checks::digitsOnly("441632960000"), "");
-    EXPECT_NE(checks::digitsOnly("+44 1632"), "");
+    EXPECT_EQ(checks::telephoneNumber("+441632960000"), "");
+    for (const char* bad : {"441632960000", "+44 1632", "+", "+4416329600001234", "++441632"})
+        EXPECT_NE(checks::telephoneNumber(bad), "") << bad;
     EXPECT_EQ(checks::webAddress("https://www.facebook.com/velmoradesign"), "");
     EXPECT_NE(checks::webAddress("www.facebook.com"), "");
     EXPECT_EQ(checks::mailAddress("sales@velmora-design.example"), "");

@@ -60,7 +60,7 @@ TEST_F(SpawnUrlOpenerTest, HandsTheAddressOverAsOneArgumentWithoutAShellAndWitho
 // reach a handler, and the runner's recording opener keeps the same rules.
 TEST_F(SpawnUrlOpenerTest, HandsOverOnlyTheSchemesTheAppOpensAndRefusesTheRestAsTheRecorderDoes) {
     const char* opened[] = {"https://x.test/",    "HTTP://x.test/",        "mailto:a@b.test",
-                            "tel://441632960000", "market://details?id=x", "itms-apps://apps.test/app/id1"};
+                            "tel://+441632960000", "market://details?id=x", "itms-apps://apps.test/app/id1"};
     const char* refused[] = {
         "file:///etc/passwd", "javascript:alert(1)", "data:text/html,<b>x</b>", "--manual", "-e", "--help", "",
         "x.test/page",        "smb://host/share",    " https://x.test/"};
