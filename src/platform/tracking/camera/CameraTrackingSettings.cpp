@@ -5,7 +5,8 @@ namespace velmora {
 void declareCameraTrackingSettings(SettingsSchema& s) {
     s.number("camera_tracking.fov_y_degrees", "vertical field of view of the camera, used when focal_px is 0");
     s.number("camera_tracking.focal_px", "focal length in pixels from a calibration; 0 derives it from fov_y_degrees");
-    s.number("camera_tracking.extended_seconds", "how long a target out of view keeps its last pose");
+    s.number("camera_tracking.hold_seconds",
+             "how long a followed target lost while mostly in view keeps its predicted pose while it is looked for");
     s.integer("camera_tracking.redetect_every", "frames between re-detections of a followed target");
     s.number("camera_tracking.smoothing_min_cutoff_hz", "pose smoothing of a still target (lower: steadier)");
     s.number("camera_tracking.smoothing_beta", "how fast the smoothing lets a moving target go (higher: less lag)");
@@ -24,7 +25,7 @@ CameraTrackerOptions cameraTrackerOptionsFrom(const Settings& settings, int came
     TrackerOptions& t = options.tracking;
     t.camera.fovYDegrees = settings.number("camera_tracking.fov_y_degrees");
     t.camera.fx = t.camera.fy = settings.number("camera_tracking.focal_px");
-    t.extendedSeconds = settings.number("camera_tracking.extended_seconds");
+    t.holdSeconds = settings.number("camera_tracking.hold_seconds");
     t.redetectEvery = static_cast<int>(settings.integer("camera_tracking.redetect_every"));
     t.smoothingMinCutoff = settings.number("camera_tracking.smoothing_min_cutoff_hz");
     t.smoothingBeta = settings.number("camera_tracking.smoothing_beta");

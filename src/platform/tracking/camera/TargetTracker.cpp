@@ -64,6 +64,22 @@ double cornerShift(const Quad& a, const Quad& b) {
 
 bool hasPose(TrackingStatus s) { return s != TrackingStatus::NoPose; }
 
+cv::Point2d centreOf(const Quad& q) {
+    cv::Point2d c(0, 0);
+    for (const auto& p : q) c += cv::Point2d(p) * 0.25;
+    return c;
+}
+
+// Share of the outline's area that lies inside the frame.
+double shareInFrame(const Quad& q, cv::Size frame) {
+    const std::vector<cv::Point2f> outline(q.begin(), q.end());
+    const auto w = static_cast<float>(frame.width), h = static_cast<float>(frame.height);
+    const std::vector<cv::Point2f> bounds{{0, 0}, {w, 0}, {w, h}, {0, h}};
+    const double area = cv::contourArea(outline);
+    std::vector<cv::Point2f> inside;
+    return area > 0 ? cv::intersectConvexConvex(outline, bounds, inside) / area : 0;
+}
+
 }  // namespace
 
 cv::Matx33d CameraIntrinsics::matrix(cv::Size frame) const {
@@ -141,13 +157,20 @@ void TargetTracker::process(const cv::Mat& gray, double seconds, std::vector<Tar
     }
 
     const bool wasFollowing = std::any_of(tracks_.begin(), tracks_.end(), [&](const Track& t) { return following(t); });
+    // A held print is looked for in every frame until it is back or let go.
+    const bool holding = std::any_of(tracks_.begin(), tracks_.end(), [](const Track& t) { return t.heldSince; });
     ++sinceDetection_;
-    lastFrameDetected_ = !wasFollowing || sinceDetection_ >= options_.redetectEvery;
+    lastFrameDetected_ = !wasFollowing || holding || sinceDetection_ >= options_.redetectEvery;
     std::vector<cv::Mat> pyramid;
     const auto followAll = [&] {
         cv::buildOpticalFlowPyramid(gray, pyramid, kFlowWindow, kFlowLevels);
         for (std::size_t i = 0; i < tracks_.size(); ++i) {
-            if (following(tracks_[i]) && !previousPyramid_.empty()) follow(tracks_[i], static_cast<int>(i), pyramid);
+            Track& track = tracks_[i];
+            if (track.heldSince) {
+                predict(track, static_cast<int>(i), gray.size());
+            } else if (following(track) && !previousPyramid_.empty()) {
+                follow(track, static_cast<int>(i), pyramid);
+            }
         }
     };
     if (lastFrameDetected_) {
@@ -172,9 +195,11 @@ void TargetTracker::process(const cv::Mat& gray, double seconds, std::vector<Tar
     } else {
         followAll();
     }
-    for (Track& t : tracks_) {
-        if (t.status == TrackingStatus::ExtendedTracked && seconds - t.lostAt > options_.extendedSeconds) {
-            t.status = TrackingStatus::NoPose;
+    for (std::size_t i = 0; i < tracks_.size(); ++i) {
+        Track& t = tracks_[i];
+        if (t.heldSince &&
+            (seconds - *t.heldSince >= options_.holdSeconds || !mostlyInFrame(t, static_cast<int>(i), gray.size()))) {
+            letGo(t);
         }
     }
     previousPyramid_ = std::move(pyramid);
@@ -195,7 +220,7 @@ void TargetTracker::follow(Track& track, int t, const std::vector<cv::Mat>& pyra
     std::vector<cv::Point2f> next, back;
     std::vector<unsigned char> ok, okBack;
     std::vector<float> err;
-    if (track.framePoints.empty()) return lose(track, seconds_);
+    if (track.framePoints.empty()) return lose(track, t, pyramid[0].size());
     cv::calcOpticalFlowPyrLK(previousPyramid_, pyramid, track.framePoints, next, ok, err, kFlowWindow, kFlowLevels);
     cv::calcOpticalFlowPyrLK(pyramid, previousPyramid_, next, back, okBack, err, kFlowWindow, kFlowLevels);
     std::vector<cv::Point2f> from, to;
@@ -205,16 +230,16 @@ void TargetTracker::follow(Track& track, int t, const std::vector<cv::Mat>& pyra
             to.push_back(next[i]);
         }
     }
-    if (static_cast<int>(from.size()) < options_.minFlowPoints) return lose(track, seconds_);
+    const cv::Size frame = pyramid[0].size();
+    if (static_cast<int>(from.size()) < options_.minFlowPoints) return lose(track, t, frame);
     std::vector<unsigned char> inlier;
     const cv::Mat h = cv::findHomography(from, to, cv::RANSAC, 3.0, inlier);
-    if (h.empty()) return lose(track, seconds_);
+    if (h.empty()) return lose(track, t, frame);
     cv::Matx33d homography(h);
     // Flow drifts a little every frame; aligning with the picture itself holds the corners.
     const auto refined = recognizer_.target(t).refiner.refine(pyramid[0], homography, options_.recognizer.minAlignment);
     if (options_.recognizer.aligned(refined)) homography = refined->homography;
-    const cv::Size frame = pyramid[0].size();
-    if (!plausibleQuad(project(homography, recognizer_.target(t).outline()), frame)) return lose(track, seconds_);
+    if (!plausibleQuad(project(homography, recognizer_.target(t).outline()), frame)) return lose(track, t, frame);
     track.referencePoints.clear();
     track.framePoints.clear();
     for (std::size_t i = 0; i < from.size(); ++i) {
@@ -222,11 +247,10 @@ void TargetTracker::follow(Track& track, int t, const std::vector<cv::Mat>& pyra
         track.referencePoints.push_back(from[i]);
         track.framePoints.push_back(to[i]);
     }
-    const int kept = static_cast<int>(track.framePoints.size());
-    if (kept < options_.minFlowPoints) return lose(track, seconds_);
-    track.homography = homography;
-    track.status =
-        kept >= options_.goodFlowPoints && track.limitedCount == 0 ? TrackingStatus::Tracked : TrackingStatus::Limited;
+    if (static_cast<int>(track.framePoints.size()) < options_.minFlowPoints) return lose(track, t, frame);
+    fitted(track, t, homography);
+    // Few points (a blurred frame) still make a fit: only a failed re-detection says Limited.
+    track.status = track.limitedCount == 0 ? TrackingStatus::Tracked : TrackingStatus::Limited;
     smooth(track, t, seconds_, false);
 }
 
@@ -257,30 +281,32 @@ void TargetTracker::redetect(const cv::Mat& gray) {
     for (const Attempt& a : attempts) {
         Track& track = tracks_[static_cast<std::size_t>(a.target)];
         if (a.region.empty()) {
-            if (a.fit) start(track, a.target, *a.fit, gray, TrackingStatus::Detected);
+            if (a.fit) start(track, a.target, *a.fit, gray, true);
         } else if (a.fit) {
             track.limitedCount = 0;
-            start(track, a.target, *a.fit, gray, TrackingStatus::Tracked);
-        } else if (recognizer_.correlation(gray, track.homography, a.target) < options_.recognizer.minCorrelation) {
+            start(track, a.target, *a.fit, gray, false);
+        } else if (!track.heldSince &&
+                   recognizer_.correlation(gray, track.homography, a.target) < options_.recognizer.minCorrelation) {
             // Flow may have slid onto something else: say so, and let go if it persists.
             track.status = TrackingStatus::Limited;
-            if (++track.limitedCount >= options_.limitedChecks) {
-                track.status = TrackingStatus::NoPose;
-                track.limitedCount = 0;
-            }
+            if (++track.limitedCount >= options_.limitedChecks) letGo(track);
         }
     }
 }
 
-void TargetTracker::start(Track& track, int t, const Detection& d, const cv::Mat& gray, TrackingStatus status) {
-    const bool fresh = status == TrackingStatus::Detected;
-    track.status = status;
+void TargetTracker::start(Track& track, int t, const Detection& d, const cv::Mat& gray, bool fresh) {
+    track.status = TrackingStatus::Tracked;
+    track.heldSince.reset();
+    if (fresh) {
+        track.velocity = {};
+        track.lastFit = seconds_;
+    }
     // A re-detection close to where flow has the print only refreshes the flow points:
     // swapping in its slightly different fit every few frames would shake a still print.
     const Quad outline = recognizer_.target(t).outline();
     const bool moved =
         fresh || cornerShift(project(d.homography, outline), project(track.homography, outline)) > options_.driftPixels;
-    if (moved) track.homography = d.homography;
+    if (moved) fitted(track, t, d.homography);
     // Flow points are seeded afresh only when the pose moved or many of them were lost.
     if (!moved && static_cast<int>(track.framePoints.size()) * 2 >= options_.flowPoints)
         return smooth(track, t, seconds_, false);
@@ -303,10 +329,47 @@ void TargetTracker::start(Track& track, int t, const Detection& d, const cv::Mat
     smooth(track, t, seconds_, fresh);
 }
 
-void TargetTracker::lose(Track& track, double seconds) {
-    track.status = TrackingStatus::ExtendedTracked;
-    track.lostAt = seconds;
+void TargetTracker::fitted(Track& track, int t, const cv::Matx33d& homography) {
+    const Quad outline = recognizer_.target(t).outline();
+    const double dt = seconds_ - track.lastFit;
+    if (dt > 0) {
+        const cv::Point2d moved = centreOf(project(homography, outline)) - centreOf(project(track.homography, outline));
+        track.velocity = 0.5 * track.velocity + 0.5 * (moved / dt);
+    }
+    track.homography = homography;
+    track.lastFit = seconds_;
+}
+
+void TargetTracker::predict(Track& track, int t, cv::Size frame) {
+    const cv::Point2d step = track.velocity * (seconds_ - track.lastFit);
+    track.homography = cv::Matx33d(1, 0, step.x, 0, 1, step.y, 0, 0, 1) * track.homography;
+    track.lastFit = seconds_;
+    if (mostlyInFrame(track, t, frame)) smooth(track, t, seconds_, false);
+}
+
+bool TargetTracker::mostlyInFrame(const Track& track, int t, cv::Size frame) const {
+    return shareInFrame(project(track.homography, recognizer_.target(t).outline()), frame) >= 0.5;
+}
+
+void TargetTracker::lose(Track& track, int t, cv::Size frame) {
+    track.framePoints.clear();
+    track.referencePoints.clear();
+    // Only a print that was well followed and, carried on at its speed, is still mostly in
+    // the frame is held: one sliding out or seen poorly goes at once.
+    const bool wellFollowed = track.status == TrackingStatus::Tracked && track.limitedCount == 0;
+    predict(track, t, frame);
+    if (wellFollowed && options_.holdSeconds > 0 && mostlyInFrame(track, t, frame)) {
+        track.heldSince = seconds_;
+    } else {
+        letGo(track);
+    }
+}
+
+void TargetTracker::letGo(Track& track) {
+    track.status = TrackingStatus::NoPose;
+    track.heldSince.reset();
     track.limitedCount = 0;
+    track.velocity = {};
     track.framePoints.clear();
     track.referencePoints.clear();
 }
@@ -314,7 +377,8 @@ void TargetTracker::lose(Track& track, double seconds) {
 void TargetTracker::smooth(Track& track, int t, double seconds, bool reset) {
     const Quad raw = project(track.homography, recognizer_.target(t).outline());
     if (reset || track.filters.empty()) {
-        track.filters.assign(8, OneEuroFilter(options_.smoothingMinCutoff, options_.smoothingBeta));
+        track.filters.assign(
+            8, OneEuroFilter(options_.smoothingMinCutoff, options_.smoothingBeta, options_.smoothingSpeedCutoff));
     }
     const double dt = seconds - track.lastSeconds;
     for (std::size_t i = 0; i < 4; ++i) {

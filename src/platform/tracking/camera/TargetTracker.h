@@ -1,19 +1,21 @@
 #pragma once
 // Follows every target through a stream of grey frames and says, per frame, what changed.
 //
-// Status rules (the values of TrackingStatus):
-//   Detected (2)         in the frame where a target not being followed is found afresh
-//                        (features + homography + quad checks + thumbnail correlation).
-//   Tracked (3)          while optical flow follows it with a good homography refit, aligned
-//                        with the picture's grey levels; every
-//                        `redetectEvery` frames it is also re-detected inside its predicted
-//                        region, which replaces the flow's pose and stops drift.
-//   Limited (1)          while followed but the fit is poor: few flow points survive the
-//                        forward-backward check, few are homography inliers, or the region
-//                        no longer correlates with the picture at a re-detection.
-//   ExtendedTracked (4)  when it is lost from view or covered: the last pose is kept for
-//                        `extendedSeconds` of frame time (no extrapolation; it drifts).
-//   NoPose (0)           otherwise; also after Limited persists `limitedChecks` re-detections.
+// Status rules (the values of TrackingStatus), so that one sighting is one find:
+//   Tracked (3)   from the frame where a target is found (features + homography + quad
+//                 checks + thumbnail correlation) for as long as optical flow follows it,
+//                 aligned with the picture's grey levels; every `redetectEvery` frames it
+//                 is also re-detected inside its predicted region, which replaces the
+//                 flow's pose and stops drift. A frame with few flow points (motion blur)
+//                 keeps it Tracked: it is followed on as long as the fit holds.
+//                 When flow loses a print that was well followed and whose outline,
+//                 carried on at its last speed, still lies mostly in the frame, that
+//                 predicted pose is held for `holdSeconds` while every frame looks for the
+//                 print there: a passing hand is bridged, a print taken away is let go.
+//   Limited (1)   while followed but the region no longer correlates with the picture at
+//                 a re-detection (flow may have slid onto something else).
+//   NoPose (0)    otherwise: a hold ran out, the print left the frame, or Limited
+//                 persisted `limitedChecks` re-detections.
 // Only changes are reported: a status change, or a new pose while the status has one.
 // Poses are smoothed per corner with a One-Euro filter, reset at each fresh detection.
 #include <memory>
@@ -40,16 +42,18 @@ struct CameraIntrinsics {
 struct TrackerOptions {
     RecognizerOptions recognizer;
     CameraIntrinsics camera;
-    double extendedSeconds = 0.5;
+    double holdSeconds = 0.06;        // under two frames at 30 fps: content goes within three
     int redetectEvery = 5;            // frames between re-detections while something is followed
     int limitedChecks = 3;            // re-detections in Limited before the target is let go
     int flowPoints = 80;              // corners seeded inside a target for optical flow
     int minFlowPoints = 10;           // fewer surviving points: lost
-    int goodFlowPoints = 24;          // fewer homography inliers than this: Limited
     double maxFlowError = 1.0;        // forward-backward error in pixels
     double driftPixels = 3.0;         // a re-detection further from the flow pose than this replaces it
     double smoothingMinCutoff = 0.5;  // Hz
     double smoothingBeta = 0.3;       // per pixel/second
+    // The speed that opens the smoothing is itself smoothed up to here: high enough that a
+    // hand's 4 Hz shake comes through, or the filter would hold the outline behind it.
+    double smoothingSpeedCutoff = 8;  // Hz
 };
 
 // One target to follow: its name, its reference picture and its printed width in metres.
@@ -88,7 +92,9 @@ private:
         cv::Matx33d homography;                    // raw, working reference -> frame
         std::vector<cv::Point2f> referencePoints;  // flow points in reference space
         std::vector<cv::Point2f> framePoints;
-        double lostAt = 0;
+        std::optional<double> heldSince;  // flow lost it; its predicted pose is held
+        cv::Point2d velocity;             // of the outline's centre, frame pixels a second
+        double lastFit = 0;               // when the homography was last fitted or predicted
         int limitedCount = 0;
         std::vector<OneEuroFilter> filters;
         Quad smoothed{};
@@ -97,11 +103,15 @@ private:
 
     void follow(Track& track, int t, const std::vector<cv::Mat>& pyramid);
     void redetect(const cv::Mat& gray);
-    void start(Track& track, int t, const Detection& d, const cv::Mat& gray, TrackingStatus status);
-    void lose(Track& track, double seconds);
+    void start(Track& track, int t, const Detection& d, const cv::Mat& gray, bool fresh);
+    void fitted(Track& track, int t, const cv::Matx33d& homography);
+    void lose(Track& track, int t, cv::Size frame);
+    void predict(Track& track, int t, cv::Size frame);
+    void letGo(Track& track);
     void smooth(Track& track, int t, double seconds, bool reset);
     [[nodiscard]] TargetPose poseOf(const Track& track, int t, cv::Size frame) const;
     [[nodiscard]] bool following(const Track& track) const;
+    [[nodiscard]] bool mostlyInFrame(const Track& track, int t, cv::Size frame) const;
 
     TrackerOptions options_;
     TargetRecognizer recognizer_;

@@ -40,7 +40,7 @@ const std::vector<std::string> kTargetNames{
 // Frames of the footage: the box lid is in view throughout; the test covers the lens.
 constexpr int kLidFrame = 100;
 constexpr int kCoverFrom = 100;
-constexpr int kCoverTo = 140;  // 1.3 s at 30 fps, longer than the extended-tracking time
+constexpr int kCoverTo = 140;  // 1.3 s at 30 fps, far longer than a passing hand
 constexpr int kFrames = 220;
 
 std::vector<TrackingStatus> statusesOf(const std::vector<TargetObservation>& seen, const std::string& name) {
@@ -121,7 +121,7 @@ protected:
     }
 };
 
-TEST_F(CameraTracking, FollowsTheBoxLoosesItUnderCoverAndFindsItAgain) {
+TEST_F(CameraTracking, FollowsTheBoxLetsGoUnderCoverAndFindsItAgain) {
     ImageTarget lid;
     lid.targetName = "Lid";
     lid.image = (kWork / "lid.png").string();
@@ -134,8 +134,7 @@ TEST_F(CameraTracking, FollowsTheBoxLoosesItUnderCoverAndFindsItAgain) {
     const auto seen = play(backend, {&lid, &absent});
 
     using S = TrackingStatus;
-    EXPECT_EQ(statusesOf(seen, "Lid"),
-              (std::vector<S>{S::Detected, S::Tracked, S::ExtendedTracked, S::NoPose, S::Detected, S::Tracked}));
+    EXPECT_EQ(statusesOf(seen, "Lid"), (std::vector<S>{S::Tracked, S::NoPose, S::Tracked}));
     EXPECT_TRUE(statusesOf(seen, "Card_Torvin").empty());
 
     // Tracked poses lie in front of the camera, the lid's centre inside the frame.
@@ -176,8 +175,7 @@ TEST_F(CameraTracking, ALoopingFilePlaysAgainFromItsStart) {
     EXPECT_FALSE(backend.finished());
     // Tracked on through the jump from the last frame to the first, lost again under the cover.
     using S = TrackingStatus;
-    EXPECT_EQ(statusesOf(seen, "Lid"), (std::vector<S>{S::Detected, S::Tracked, S::ExtendedTracked, S::NoPose,
-                                                       S::Detected, S::Tracked, S::ExtendedTracked, S::NoPose}));
+    EXPECT_EQ(statusesOf(seen, "Lid"), (std::vector<S>{S::Tracked, S::NoPose, S::Tracked, S::NoPose}));
 }
 
 // The page's way: its main thread grabs a frame only while the worker wants one and hands
@@ -222,8 +220,7 @@ TEST_F(CameraTracking, FramesHandedToTheWorkerAreTrackedAndComeBackAsTheBackgrou
     }
     EXPECT_EQ(handed, kFrames);
     using S = TrackingStatus;
-    EXPECT_EQ(statusesOf(seen, "Lid"),
-              (std::vector<S>{S::Detected, S::Tracked, S::ExtendedTracked, S::NoPose, S::Detected, S::Tracked}));
+    EXPECT_EQ(statusesOf(seen, "Lid"), (std::vector<S>{S::Tracked, S::NoPose, S::Tracked}));
     const auto notices = worker.notices();
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_NE(notices[0].find("Missing"), std::string::npos) << notices[0];
@@ -334,7 +331,7 @@ TEST_F(CameraTracking, AnUnreadableTargetPictureLeavesOnlyThatTargetOut) {
     EXPECT_EQ(leftOut, std::vector<std::string>{"cannot read the reference picture of target Broken: " +
                                                 (kWork / "no-such-picture.jpg").string() +
                                                 "; it is left out of image tracking"});
-    EXPECT_EQ(statusesOf(seen, "Lid").front(), TrackingStatus::Detected);
+    EXPECT_EQ(statusesOf(seen, "Lid").front(), TrackingStatus::Tracked);
     EXPECT_TRUE(statusesOf(seen, "Broken").empty());
 }
 
