@@ -25,6 +25,7 @@ namespace {
 // Records nothing, so the loop measures the controller alone.
 struct QuietStats final : Stats {
     void customEvent(const std::string&) override {}
+    void sighting(const Sighting&) override {}
 };
 
 void foundSteps(benchmark::State& state, TargetType type) {

@@ -3,7 +3,6 @@
 #include <memory>
 
 #include <curl/curl.h>
-#include <nlohmann/json.hpp>
 
 namespace velmora {
 
@@ -32,34 +31,37 @@ CollectorStats::~CollectorStats() {
     worker_.join();
 }
 
-void CollectorStats::customEvent(const std::string& name) {
+void CollectorStats::customEvent(const std::string& name) { queue(eventJson(name)); }
+
+void CollectorStats::sighting(const Sighting& sighting) { queue(sightingJson(sighting)); }
+
+void CollectorStats::queue(std::string body) {
     {
         std::lock_guard lock(mutex_);
         if (queue_.size() >= options_.maxQueued) return;
-        queue_.push_back(name);
+        queue_.push_back(std::move(body));
     }
     wake_.notify_one();
 }
 
 void CollectorStats::run() {
     for (;;) {
-        std::string name;
+        std::string body;
         {
             std::unique_lock lock(mutex_);
             wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
             if (stopping_) return;
-            name = std::move(queue_.front());
+            body = std::move(queue_.front());
             queue_.pop_front();
         }
-        post(name);
+        post(body);
     }
 }
 
 // The outcome is not examined: statistics never hold up or break the app.
-void CollectorStats::post(const std::string& name) const {
+void CollectorStats::post(const std::string& body) const {
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
     if (!curl) return;
-    const std::string body = nlohmann::json{{"event", name}}.dump();
     curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
     CURL* c = curl.get();
     curl_easy_setopt(c, CURLOPT_URL, options_.url.c_str());

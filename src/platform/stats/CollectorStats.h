@@ -1,6 +1,6 @@
 #pragma once
-// The statistics service that posts each event to a collector, as JSON
-// {"event": NAME}, over HTTP(S) with libcurl. Posting happens on a worker thread, so
+// The statistics service that posts each event and sighting to a collector, as JSON
+// (eventJson, sightingJson), over HTTP(S) with libcurl. Posting happens on a worker thread, so
 // recording an event never waits for the network; a failed post is dropped.
 #include <atomic>
 #include <condition_variable>
@@ -29,15 +29,17 @@ public:
     CollectorStats& operator=(const CollectorStats&) = delete;
 
     void customEvent(const std::string& name) override;
+    void sighting(const Sighting& sighting) override;
 
 private:
+    void queue(std::string body);
     void run();
-    void post(const std::string& name) const;
+    void post(const std::string& body) const;
 
     CollectorOptions options_;
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<std::string> queue_;
+    std::deque<std::string> queue_;  // bodies to post
     bool stopping_ = false;
     std::atomic<bool> abort_{false};  // read by a post under way
     std::thread worker_;

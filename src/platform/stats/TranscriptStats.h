@@ -1,7 +1,7 @@
 #pragma once
 // The statistics service of the headless runner, the tests and a run with no collector:
-// each event is handed to an observer (the transcript's "stat:" line) and kept, nothing
-// leaves the machine.
+// each event is handed to an observer (the transcript's "stat:" line) and kept, each
+// sighting is handed to it as "NAME sighted for S s"; nothing leaves the machine.
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,6 +16,7 @@ public:
     explicit TranscriptStats(Observer observer = {}) : observer_(std::move(observer)) {}
 
     void customEvent(const std::string& name) override;
+    void sighting(const Sighting& sighting) override;
     [[nodiscard]] const std::vector<std::string>& events() const { return events_; }
 
 private:

@@ -26,7 +26,9 @@ void ImageTarget::report(TrackingStatus status, const TargetPose& pose) {
 }
 
 void ImageTarget::describe(TypeBuilder<ImageTarget>& t) {
-    t.field("targetName", &ImageTarget::targetName).field("image", &ImageTarget::image).field("width", &ImageTarget::width);
+    t.field("targetName", &ImageTarget::targetName)
+        .field("image", &ImageTarget::image)
+        .field("width", &ImageTarget::width);
 }
 
 }  // namespace velmora

@@ -13,6 +13,11 @@ namespace velmora {
 
 enum class TrackingStatus { NoPose = 0, Limited = 1, Detected = 2, Tracked = 3, ExtendedTracked = 4 };
 
+// Detected, tracked and extended tracked count as found; no pose and limited as lost.
+[[nodiscard]] constexpr bool countsAsFound(TrackingStatus s) {
+    return s == TrackingStatus::Detected || s == TrackingStatus::Tracked || s == TrackingStatus::ExtendedTracked;
+}
+
 class TrackingListener {
 public:
     virtual ~TrackingListener() = default;

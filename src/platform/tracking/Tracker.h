@@ -1,7 +1,11 @@
 #pragma once
 // The tracker: each frame it asks its backend what the camera (or a script) saw and hands
 // every change to the image target of that name in the current scene, on the main thread.
+// It also records each target's sightings with the statistics service, when there is one:
+// a sighting runs from a found status (detected, tracked, extended tracked) to the next
+// lost one (no pose, limited), or to the end of its scene.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,8 +44,12 @@ public:
     void feed();
 
 private:
+    void sighted(const std::string& targetName, bool wasFound, bool found);
+    void endSightings();
+
     Engine& engine_;
     TrackerBackend& backend_;
+    std::map<std::string, double> sightedSince_;  // targets in sight, from when
     std::uint64_t knownLoad_ = 0;
     std::vector<ImageTarget*> targets_;  // the current scene's
     std::vector<TargetObservation> observations_;

@@ -57,12 +57,13 @@ get Card_Yorra/Canvas enabled
 get Card_Yorra/Animation BakedClip.frame
 )");
     EXPECT_THAT(lines, IsSupersetOf({"log: Trackable Card_Yorra found", "stat: Card_Yorra Loaded"}));
-    const std::vector<std::string> tail(lines.end() - 9, lines.end());
+    const std::vector<std::string> tail(lines.end() - 10, lines.end());
     // At 8 fps the intro (frames 0-3) is over after half a second; the idle (4-7) then goes
-    // round for as long as the card is seen, half a second a lap, instead of freezing.
-    EXPECT_EQ(tail,
-              (std::vector<std::string>{"value: true", "value: false", "value: true", "value: 4", "value: 6",
-                                        "value: 4", "log: Trackable Card_Yorra lost", "value: false", "value: 0"}));
+    // round for as long as the card is seen, half a second a lap, instead of freezing. The
+    // loss ends the sighting that the find began.
+    EXPECT_EQ(tail, (std::vector<std::string>{"value: true", "value: false", "value: true", "value: 4", "value: 6",
+                                              "value: 4", "log: Trackable Card_Yorra lost",
+                                              "stat: Card_Yorra sighted for 2.62 s", "value: false", "value: 0"}));
 }
 
 TEST_F(ArScene, BrochuresOpenTheirVideosAndShowTheirModelsWhileTheFlyerRecordsNothing) {

@@ -33,5 +33,6 @@ get @VideoPlayer playing
     EXPECT_THAT(shipped.lines(),
                 ElementsAre("scene: AR", "value: false", "value: true", "log: Trackable OilPainting found",
                             "value: 1.000,1.000,1.000,0.500", "value: false", "value: true", "value: false",
-                            "log: Trackable OilPainting lost", "value: true", "value: false"));
+                            "log: Trackable OilPainting lost", "stat: OilPainting sighted for 0.62 s", "value: true",
+                            "value: false"));
 }

@@ -23,7 +23,8 @@ using ::testing::ElementsAre;
 
 namespace {
 
-// A collector on 127.0.0.1 at a free port that keeps each posted event.
+// A collector on 127.0.0.1 at a free port that keeps each posted event's name, or the whole
+// body of anything else.
 struct Collector {
     httplib::Server server;
     std::unique_ptr<velmora::testing::ServingThread> serving;  // after the server: it stops first
@@ -36,7 +37,8 @@ struct Collector {
         server.Post("/events", [this](const httplib::Request& request, httplib::Response& response) {
             {
                 std::lock_guard lock(mutex);
-                events.push_back(nlohmann::json::parse(request.body).at("event").get<std::string>());
+                const auto body = nlohmann::json::parse(request.body);
+                events.push_back(body.contains("event") ? body.at("event").get<std::string>() : body.dump());
                 contentTypes.push_back(request.get_header_value("Content-Type"));
             }
             arrived.notify_all();
@@ -54,14 +56,16 @@ struct Collector {
 
 }  // namespace
 
-TEST(CollectorStats, PostsEachEventAsJsonInOrder) {
+TEST(CollectorStats, PostsEachEventAndSightingAsJsonInOrder) {
     Collector collector;
     CollectorStats stats({collector.url()});
     stats.customEvent("Card_Torvin Loaded");
     stats.customEvent(" Loaded");
     stats.customEvent("Brochure \"Quellon\" Loaded");
-    collector.waitFor(3);
-    EXPECT_THAT(collector.events, ElementsAre("Card_Torvin Loaded", " Loaded", "Brochure \"Quellon\" Loaded"));
+    stats.sighting({"OilPainting", 12.345});
+    collector.waitFor(4);
+    EXPECT_THAT(collector.events, ElementsAre("Card_Torvin Loaded", " Loaded", "Brochure \"Quellon\" Loaded",
+                                              R"({"sighting":{"seconds":12.35,"target":"OilPainting"}})"));
     EXPECT_EQ(collector.contentTypes.front(), "application/json");
 }
 

@@ -3,6 +3,7 @@
 
 #include "fixtures/TargetFixture.h"
 #include "platform/core/Error.h"
+#include "platform/stats/TranscriptStats.h"
 
 using namespace velmora;
 using namespace velmora::testing;
@@ -63,6 +64,35 @@ TEST_F(Scripted, ANewSceneHandsItsTargetsToTheBackend) {
     target(engine.scenes().install(std::make_unique<Scene>(engine, "AR")), "Coaster");
     engine.step(kFrame);
     EXPECT_THAT(backend.targetNames(), ElementsAre("Coaster"));
+}
+
+// A sighting spans every found status up to the first lost one; the oil painting's counts
+// as any other's, and a scene that ends ends the sightings of its targets.
+TEST_F(Scripted, RecordsEachSightingOnceWithHowLongItLasted) {
+    std::vector<std::string> recorded;
+    TranscriptStats stats([&](const std::string& line) { recorded.push_back(line); });
+    engine.services().provide<Stats>(stats);
+    Scene& scene = engine.scenes().install(std::make_unique<Scene>(engine, "AR"));
+    target(scene, "Card_Torvin");
+    target(scene, "OilPainting");
+    engine.step(kFrame);
+    const auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) engine.step(kFrame);
+    };
+    using S = TrackingStatus;
+    for (const S s : {S::Detected, S::Tracked, S::ExtendedTracked, S::Tracked}) {
+        backend.set("Card_Torvin", s);
+        frames(30);
+    }
+    backend.set("Card_Torvin", S::Limited);
+    frames(1);
+    backend.set("Card_Torvin", S::NoPose);  // lost already: no second sighting
+    backend.set("OilPainting", S::Tracked);
+    frames(15);
+    EXPECT_THAT(recorded, ElementsAre("Card_Torvin sighted for 2.00 s"));
+    engine.scenes().install(std::make_unique<Scene>(engine, "AR"));
+    frames(1);
+    EXPECT_THAT(recorded, ElementsAre("Card_Torvin sighted for 2.00 s", "OilPainting sighted for 0.25 s"));
 }
 
 TEST(TrackingStatusFromInt, TakesZeroToFourOnly) {

@@ -1,13 +1,11 @@
 #include "platform/stats/web/PageStats.h"
 
-#include <nlohmann/json.hpp>
-
 #include "platform/net/web/FetchPost.h"
 
 namespace velmora {
 
-void PageStats::customEvent(const std::string& name) {
-    postJson(url_, nlohmann::json{{"event", name}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), {});
-}
+void PageStats::customEvent(const std::string& name) { postJson(url_, eventJson(name), {}); }
+
+void PageStats::sighting(const Sighting& sighting) { postJson(url_, sightingJson(sighting), {}); }
 
 }  // namespace velmora
