@@ -125,6 +125,7 @@ int serve(const Settings& settings) {
     server.route("POST", "/api/stats", [&](const HttpRequest& q, HttpResponse& a) { stats.handle(q, a); });
     server.route("GET", "/stats", [&](const HttpRequest& q, HttpResponse& a) { dashboard.show(q, a); });
     server.route("POST", "/stats/login", [&](const HttpRequest& q, HttpResponse& a) { dashboard.login(q, a); });
+    server.route("POST", "/stats/logout", [&](const HttpRequest& q, HttpResponse& a) { dashboard.logout(q, a); });
     server.setHealthCheck([&store]() -> std::string {
         try {
             store->check();

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <httplib.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
 #include <sqlite3.h>
 #include <nlohmann/json.hpp>
 
@@ -55,6 +57,22 @@ struct Statistics : ::testing::Test {
     httplib::Result dashboard(const httplib::Headers& headers = {}) { return client->Get("/stats", headers); }
 };
 
+// A session cookie ending at `endsAt` as the server signs one (HMAC-SHA-256 with the
+// token), or with another key.
+std::string sessionCookie(long long endsAt, const std::string& key = kToken) {
+    const std::string text = "velmora-stats-session:" + std::to_string(endsAt);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(text.data()),
+         text.size(), digest, &length);
+    std::string hex;
+    for (unsigned int i = 0; i < length; ++i) {
+        hex += "0123456789abcdef"[digest[i] >> 4];
+        hex += "0123456789abcdef"[digest[i] & 15];
+    }
+    return "velmora_stats=" + std::to_string(endsAt) + "." + hex;
+}
+
 }  // namespace
 
 TEST_F(Statistics, EventsAreStoredAndTheDashboardShowsThemWithTheOutbox) {
@@ -104,6 +122,47 @@ TEST_F(Statistics, TheDashboardNeedsItsTokenByHeaderOrByTheLoginForm) {
     auto shown = dashboard({{"Cookie", cookie.substr(0, cookie.find(';'))}});
     EXPECT_EQ(shown->status, 200);
     EXPECT_THAT(shown->body, HasSubstr("Card_Torvin"));
+}
+
+// A session lasts its hours: one that has ended, or whose end was changed, opens nothing;
+// logging out ends it in the browser.
+TEST_F(Statistics, ASessionEndsWhenItsTimeIsUpOrOnLogout) {
+    const long long now = std::time(nullptr);
+    EXPECT_EQ(dashboard({{"Cookie", sessionCookie(now + 600)}})->status, 200);
+    EXPECT_EQ(dashboard({{"Cookie", sessionCookie(now - 1)}})->status, 401);
+    EXPECT_EQ(dashboard({{"Cookie", sessionCookie(now + 600, "another token")}})->status, 401);
+    std::string stretched = sessionCookie(now + 600);
+    stretched.replace(stretched.find('=') + 1, std::to_string(now + 600).size(), std::to_string(now + 999999));
+    EXPECT_EQ(dashboard({{"Cookie", stretched}})->status, 401);
+
+    auto login = client->Post("/stats/login", httplib::Params{{"token", kToken}});
+    EXPECT_THAT(login->get_header_value("Set-Cookie"), HasSubstr("Max-Age=28800"));
+    auto logout = client->Post("/stats/logout", {{"Cookie", sessionCookie(now + 600)}}, "", "text/plain");
+    EXPECT_EQ(logout->status, 303);
+    EXPECT_THAT(logout->get_header_value("Set-Cookie"), HasSubstr("velmora_stats=; Path=/stats"));
+    EXPECT_THAT(logout->get_header_value("Set-Cookie"), HasSubstr("Max-Age=0"));
+}
+
+// Guessing trips a block that refuses even the right token, per address and for everyone;
+// another site's page cannot log in at all.
+TEST_F(Statistics, WrongCredentialsBlockEveryCredentialForAWhile) {
+    const auto bearerFrom = [&](const std::string& address, const std::string& token) {
+        return dashboard({{"X-Forwarded-For", address}, {"Authorization", "Bearer " + token}})->status;
+    };
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(bearerFrom("198.51.100.1", "guess-" + std::to_string(i)), 401);
+    EXPECT_EQ(bearerFrom("198.51.100.1", kToken), 429);
+    EXPECT_EQ(
+        client->Post("/stats/login", {{"X-Forwarded-For", "198.51.100.1"}}, httplib::Params{{"token", kToken}})->status,
+        429);
+    EXPECT_EQ(bearerFrom("198.51.100.2", kToken), 200);
+
+    for (int i = 0; i < 90; ++i) bearerFrom("203.0.113." + std::to_string(i), "guess");
+    EXPECT_EQ(bearerFrom("198.51.100.3", kToken), 429);
+
+    auto foreign =
+        client->Post("/stats/login", {{"Origin", "https://evil.example"}}, httplib::Params{{"token", kToken}});
+    EXPECT_EQ(foreign->status, 403);
+    EXPECT_FALSE(foreign->has_header("Set-Cookie"));
 }
 
 // Behind a TLS proxy the cookie must never travel in the clear.

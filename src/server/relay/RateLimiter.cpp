@@ -2,17 +2,26 @@
 
 namespace velmora {
 
+RateLimiter::Answer RateLimiter::answer(std::deque<Clock::time_point>& times, Clock::time_point now) const {
+    while (!times.empty() && times.front() <= now - window_) times.pop_front();
+    if (static_cast<int>(times.size()) < limit_) return {true, 0};
+    const auto wait = std::chrono::ceil<std::chrono::seconds>(times.front() + window_ - now);
+    return {false, std::max<long>(1, static_cast<long>(wait.count()))};
+}
+
 RateLimiter::Answer RateLimiter::take(const std::string& client, Clock::time_point now) {
     std::lock_guard lock(mutex_);
     forgetIdle(now);
     auto& times = seen_[client];
-    while (!times.empty() && times.front() <= now - window_) times.pop_front();
-    if (static_cast<int>(times.size()) >= limit_) {
-        const auto wait = std::chrono::ceil<std::chrono::seconds>(times.front() + window_ - now);
-        return {false, std::max<long>(1, static_cast<long>(wait.count()))};
-    }
-    times.push_back(now);
-    return {true, 0};
+    const Answer allowed = answer(times, now);
+    if (allowed.allowed) times.push_back(now);
+    return allowed;
+}
+
+RateLimiter::Answer RateLimiter::peek(const std::string& client, Clock::time_point now) {
+    std::lock_guard lock(mutex_);
+    const auto it = seen_.find(client);
+    return it == seen_.end() ? Answer{true, 0} : answer(it->second, now);
 }
 
 // Addresses with nothing inside the window are dropped once a window, so the table does

@@ -20,8 +20,11 @@ public:
         long retryAfterSeconds;
     };
     Answer take(const std::string& client, Clock::time_point now = Clock::now());
+    // Whether `client` has used up the window (counting nothing), with the wait if so.
+    Answer peek(const std::string& client, Clock::time_point now = Clock::now());
 
 private:
+    [[nodiscard]] Answer answer(std::deque<Clock::time_point>& times, Clock::time_point now) const;
     void forgetIdle(Clock::time_point now);
 
     int limit_;

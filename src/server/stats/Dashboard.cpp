@@ -126,7 +126,9 @@ std::string renderDashboard(const DashboardData& data) {
     }
     html += "</table>";
     if (!o.lastError.empty()) html += "<p class=\"error\">Last failure: " + escapeHtml(o.lastError) + "</p>";
-    return html + "<p>As of " + timeOf(data.now) + ".</p></body></html>\n";
+    return html + "<p>As of " + timeOf(data.now) +
+           ".</p><form method=\"post\" action=\"/stats/logout\"><button type=\"submit\">Log out</button></form>"
+           "</body></html>\n";
 }
 
 std::string renderLogin(bool refused) {

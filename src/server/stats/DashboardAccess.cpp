@@ -2,6 +2,7 @@
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <openssl/hmac.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -15,10 +16,11 @@ namespace {
 
 constexpr const char* kCookie = "velmora_stats";
 
-std::string sha256Hex(const std::string& text) {
+std::string hmacSha256Hex(const std::string& key, const std::string& text) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr);
+    HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(text.data()),
+         text.size(), digest, &length);
     static const char* const hex = "0123456789abcdef";
     std::string out;
     for (unsigned int i = 0; i < length; ++i) {
@@ -48,22 +50,40 @@ std::optional<std::string> cookieValue(const HttpRequest& request, const std::st
 
 }  // namespace
 
-DashboardAccess::DashboardAccess(std::string token)
-    : token_(std::move(token)), digest_(token_.empty() ? std::string() : sha256Hex(token_)) {}
+DashboardAccess::DashboardAccess(std::string token) : token_(std::move(token)) {}
 
 bool DashboardAccess::isToken(const std::string& offered) const { return open() && sameSecret(offered, token_); }
 
-bool DashboardAccess::allows(const HttpRequest& request) const {
+std::string DashboardAccess::signature(const std::string& endsAt) const {
+    return hmacSha256Hex(token_, std::string("velmora-stats-session:") + endsAt);
+}
+
+bool DashboardAccess::offersCredential(const HttpRequest& request) {
+    return request.hasHeader("Authorization") || cookieValue(request, kCookie).has_value();
+}
+
+bool DashboardAccess::allows(const HttpRequest& request, std::time_t now) const {
     if (!open()) return false;
     const std::string authorization = request.header("Authorization");
     if (authorization.starts_with("Bearer ")) return isToken(authorization.substr(7));
+    // "END.SIGNATURE": the session's end, unix seconds, and its signature.
     const auto cookie = cookieValue(request, kCookie);
-    return cookie && sameSecret(*cookie, digest_);
+    const auto dot = cookie ? cookie->find('.') : std::string::npos;
+    if (dot == std::string::npos || dot == 0 || dot > 19) return false;
+    const std::string endsAt = cookie->substr(0, dot);
+    if (endsAt.find_first_not_of("0123456789") != std::string::npos || std::stoll(endsAt) <= now) return false;
+    return sameSecret(cookie->substr(dot + 1), signature(endsAt));
 }
 
-std::string DashboardAccess::loginCookie(bool secure) const {
-    return std::string(kCookie) + "=" + digest_ + "; Path=/stats; HttpOnly; SameSite=Strict; Max-Age=604800" +
+std::string DashboardAccess::loginCookie(bool secure, std::time_t now) const {
+    const std::string endsAt = std::to_string(now + kSessionSeconds);
+    return std::string(kCookie) + "=" + endsAt + "." + signature(endsAt) +
+           "; Path=/stats; HttpOnly; SameSite=Strict; Max-Age=" + std::to_string(kSessionSeconds) +
            (secure ? "; Secure" : "");
+}
+
+std::string DashboardAccess::logoutCookie() {
+    return std::string(kCookie) + "=; Path=/stats; HttpOnly; SameSite=Strict; Max-Age=0";
 }
 
 std::string readDashboardToken(const std::optional<std::string>& file, const std::string& variable) {
