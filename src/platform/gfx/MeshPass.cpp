@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <exception>
 
+#include <cmath>
+
 #include "platform/core/Log.h"
+#include "platform/image/ImageCodec.h"
+#include "platform/model/Model.h"
 #include "platform/render/Render.h"
 
 namespace velmora {
@@ -15,20 +19,51 @@ bool transparent(const MeshRenderer& r) {
     return m.shader.find("Transparent") != std::string::npos || m.mainColor().a < 1;
 }
 
+Model readModel(const std::string& path) {
+    if (path.ends_with(".glb")) return loadGltfModel(path);
+    Model matt{loadObjMesh(path), {}};
+    matt.material.metallic = 0;
+    return matt;
+}
+
+gl::Texture pictureTexture(const std::vector<std::uint8_t>& encoded) {
+    return encoded.empty() ? gl::Texture() : makeTexture(decodeImage(encoded));
+}
+
+GpuModel upload(const Model& model) {
+    return {uploadMesh(model.mesh),
+            pictureTexture(model.material.baseColorPicture),
+            pictureTexture(model.material.metallicRoughnessPicture),
+            model.material.baseColor,
+            model.material.metallic,
+            model.material.roughness};
+}
+
+// The scene's colours are sRGB; a glTF colour factor is linear.
+float srgbOf(float linear) {
+    return linear <= 0.0031308f ? linear * 12.92f : 1.055f * std::pow(linear, 1 / 2.4f) - 0.055f;
+}
+
+// Where the viewer of `projection` stands: the point it sends to infinity, or for a
+// projection without perspective the direction it looks from.
+glm::vec4 eyeOf(const glm::mat4& projection) {
+    const glm::vec4 e = glm::inverse(projection) * glm::vec4(0, 0, 1, 0);
+    if (std::abs(e.w) > 1e-9f) return {glm::vec3(e) / e.w, 1};
+    return {-glm::normalize(glm::vec3(e)), 0};
+}
+
 }  // namespace
 
 MeshPass::MeshPass(const Painter& painter, TextureCache& textures, std::string dataDir)
     : painter_(painter), textures_(textures), dataDir_(std::move(dataDir)) {}
 
-const GpuMesh* MeshPass::meshOf(const std::string& name, const Log& log) {
-    if (name == "quad") return &painter_.quad;
-    if (name == "cube") return &painter_.cube;
+const GpuModel* MeshPass::modelOf(const std::string& name, const Log& log) {
     auto it = models_.find(name);
     if (it == models_.end()) {
-        std::optional<GpuMesh> loaded;
+        std::optional<GpuModel> loaded;
         try {
             const std::string path = !name.empty() && name.front() == '/' ? name : dataDir_ + "/" + name;
-            loaded = uploadMesh(loadObjMesh(path));
+            loaded = upload(readModel(path));
         } catch (const std::exception& e) {
             log.write(e.what());
         }
@@ -38,8 +73,11 @@ const GpuMesh* MeshPass::meshOf(const std::string& name, const Log& log) {
 }
 
 void MeshPass::drawOne(const MeshDraw& d, const glm::mat4& projection, const Log& log) {
-    const GpuMesh* mesh = meshOf(d.renderer->mesh, log);
-    if (mesh == nullptr) return;
+    const std::string& name = d.renderer->mesh;
+    const bool builtIn = name == "quad" || name == "cube";
+    const GpuModel* model = builtIn ? &matt_ : modelOf(name, log);
+    if (model == nullptr) return;
+    const GpuMesh& mesh = name == "quad" ? painter_.quad : name == "cube" ? painter_.cube : model->mesh;
     const Material m = d.renderer->drawnMaterial();
     const ShaderKind kind = shaderKindOf(m.shader);
     const ShaderProgram& s = kind == ShaderKind::Chroma ? painter_.chroma
@@ -52,11 +90,27 @@ void MeshPass::drawOne(const MeshDraw& d, const glm::mat4& projection, const Log
         glUniform1f(s.sensitivity, m.floatValue("_Sensitivity"));
         glUniform1f(s.smooth, m.floatValue("_Smooth"));
     }
-    if (const GLuint texture = textures_.textureOf(m.texture("_MainTex"), painter_.white.id()))
-        painter_.mesh(s, *mesh, projection * d.model, d.model, texture, m.mainColor());
+    Color color = m.mainColor();
+    if (kind == ShaderKind::Lit) {
+        glUseProgram(s.program.id());
+        glUniform1f(s.metallic, model->metallic);
+        glUniform1f(s.roughness, model->roughness);
+        glUniform4f(s.eye, eye_.x, eye_.y, eye_.z, eye_.w);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D,
+                      model->metallicRoughness.id() ? model->metallicRoughness.id() : painter_.white.id());
+        glUniform1i(s.metallicRoughness, 1);
+        const Color f = model->baseColorFactor;
+        color = {color.r * srgbOf(f.r), color.g * srgbOf(f.g), color.b * srgbOf(f.b), color.a * f.a};
+    }
+    const TexturePtr picture = m.texture("_MainTex");
+    const GLuint texture =
+        !picture && model->baseColor.id() ? model->baseColor.id() : textures_.textureOf(picture, painter_.white.id());
+    if (texture) painter_.mesh(s, mesh, projection * d.model, d.model, texture, color);
 }
 
 void MeshPass::draw(const std::vector<MeshDraw>& meshes, const glm::mat4& projection, const Log& log) {
+    eye_ = eyeOf(projection);
     for (const MeshDraw& d : meshes) {
         if (!transparent(*d.renderer)) drawOne(d, projection, log);
     }

@@ -48,8 +48,8 @@ private:
     std::unique_ptr<Material> material_;
 };
 
-// A mesh drawn at its object's pose: "quad" (1 x 1 in x-y, facing +z), "cube", or an
-// OBJ file under the data folder.
+// A mesh drawn at its object's pose: "quad" (1 x 1 in x-y, facing +z), "cube", or a model
+// file under the data folder (a glTF binary, .glb, with its own material; or OBJ).
 class MeshRenderer : public Renderer {
 public:
     std::string mesh = "quad";

@@ -37,7 +37,7 @@ TEST(Screens, MatchTheGoldenPictures) {
     ASSERT_EQ(runner.runFile(VELMORA_SOURCE_DIR "/docs/screens/screens.txt"), 0) << out.str();
     EXPECT_EQ(taken, (std::vector<std::string>{"menu", "latest-news", "article", "contact-form", "contact-sent",
                                                "meet-the-team", "no-internet", "ar-no-camera", "ar-green-screen",
-                                               "ar-business-card", "ar-coaster-burst", "ar-loading"}));
+                                               "ar-3d-model", "ar-business-card", "ar-coaster-burst", "ar-loading"}));
 }
 
 TEST(Screens, TheRunnerWritesNamedPicturesOnlyIntoItsFolderAndOnlyWhenAsked) {
