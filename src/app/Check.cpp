@@ -21,20 +21,41 @@ namespace {
 namespace fs = std::filesystem;
 
 // The scene files of the data folder (those naming a scene; fragments and templates are
-// checked through the scenes that use them), as paths under it, in a stable order.
+// checked through the scenes that use them), as paths under it, in a stable order. A file
+// the loader would refuse for its size is refused here unread, and a folder that cannot be
+// listed (a link loop, a name too long) is a problem, not the end of the check.
 std::vector<std::string> sceneFiles(const std::string& dataDir, std::vector<std::string>& problems) {
     std::vector<std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(fs::path(dataDir) / "scenes")) {
-        if (!entry.is_regular_file() || entry.path().extension() != ".json") continue;
-        const std::string relative = fs::relative(entry.path(), dataDir).generic_string();
-        std::ifstream in(entry.path());
+    const fs::path folder = fs::path(dataDir) / "scenes";
+    const auto relative = [&dataDir](const fs::path& path) {
+        return path.lexically_relative(dataDir).generic_string();
+    };
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(folder, error), end; it != end; it.increment(error)) {
+        if (error) break;
+        std::error_code fileError;
+        const fs::path& path = it->path();
+        if (path.extension() != ".json") continue;
+        const bool regular = it->is_regular_file(fileError);
+        if (fileError) {
+            problems.push_back(relative(path) + ": cannot be read: " + fileError.message());
+            continue;
+        }
+        if (!regular) continue;
+        if (fs::file_size(path, fileError) > sceneLimits::totalBytes) {
+            problems.push_back(relative(path) + ": larger than " + std::to_string(sceneLimits::totalBytes >> 20) +
+                               " MB, more than a scene may be");
+            continue;
+        }
+        std::ifstream in(path);
         const auto document = nlohmann::json::parse(in, nullptr, false);
         if (document.is_discarded()) {
-            problems.push_back(relative + ": not valid JSON");
+            problems.push_back(relative(path) + ": not valid JSON");
         } else if (document.is_object() && document.contains("scene")) {
-            files.push_back(relative);
+            files.push_back(relative(path));
         }
     }
+    if (error) problems.push_back(relative(folder) + ": cannot be listed: " + error.message());
     std::sort(files.begin(), files.end());
     return files;
 }
@@ -62,12 +83,12 @@ private:
     }
     bool exists(const SceneObject& object, const std::string& field, const std::string& path) {
         try {
-            if (fs::is_regular_file(assets_.resolve(path))) return true;
-        } catch (const std::exception&) {
-            // a path outside the data folder: as good as missing
+            static_cast<void>(assets_.resolve(path));
+            return true;
+        } catch (const Error& e) {
+            problem(object, field, e.what());
+            return false;
         }
-        problem(object, field, "no file " + path);
-        return false;
     }
     void video(const SceneObject& object, const std::string& field, const std::string& path) {
         if (!path.empty()) exists(object, field, path);
@@ -99,21 +120,16 @@ int checkContent(const AppOptions& options, std::ostream& out) {
     try {
         app = std::make_unique<App>(options, App::Mode::Headless, Observers{});
     } catch (const std::exception& e) {
-        out << e.what() << '\n';  // settings and content: the rest cannot load without them
+        out << printable(e.what()) << '\n';  // settings and content: the rest cannot load without them
         return 1;
     }
     const std::vector<std::string> scenes = sceneFiles(app->dataDir(), problems);
-    for (const std::string& file : scenes) {
-        try {
-            const auto scene =
-                loadScene(app->engine(), SceneSources{app->registry(), app->assets(), &app->settings()}, file);
-            AssetCheck check(app->assets(), file, problems);
-            scene->forEachObject([&](const SceneObject& object) { check.object(object); });
-        } catch (const std::exception& e) {
-            problems.emplace_back(e.what());
-        }
-    }
-    for (const std::string& p : problems) out << p << '\n';
+    checkScenes(app->engine(), SceneSources{app->registry(), app->assets(), &app->settings()}, scenes, problems,
+                [&](const std::string& file, const Scene& scene) {
+                    AssetCheck check(app->assets(), file, problems);
+                    scene.forEachObject([&](const SceneObject& object) { check.object(object); });
+                });
+    for (const std::string& p : problems) out << printable(p) << '\n';
     if (problems.empty()) out << "checked " << scenes.size() << " scenes: no problems\n";
     return problems.empty() ? 0 : 1;
 }

@@ -27,7 +27,8 @@ std::map<std::string, LiveReload::Stamp> LiveReload::stamps() const {
     std::error_code error;
     for (fs::recursive_directory_iterator it(fs::path(app_.dataDir()) / "scenes", error), end; !error && it != end;
          it.increment(error)) {
-        if (it->is_regular_file()) note(it->path());
+        std::error_code unreadable;  // a link loop or a name too long: not a file to watch
+        if (it->is_regular_file(unreadable)) note(it->path());
     }
     for (const std::string& file : app_.settingsFiles()) note(file);
     return out;
@@ -45,7 +46,8 @@ bool LiveReload::reload() {
     const std::string name = engine.scenes().current().name();
     try {
         Settings settings = app_.readSettings();
-        auto scene = loadScene(engine, SceneSources{app_.registry(), app_.assets(), &settings}, "scenes/" + name + ".json");
+        auto scene =
+            loadScene(engine, SceneSources{app_.registry(), app_.assets(), &settings}, "scenes/" + name + ".json");
         app_.replaceSettings(std::move(settings));
         engine.scenes().install(std::move(scene));
         problem_.clear();

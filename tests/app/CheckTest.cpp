@@ -91,6 +91,34 @@ INSTANTIATE_TEST_SUITE_P(Content, CheckRefuses, ::testing::ValuesIn(kBroken), []
     return name;
 });
 
+// Three broken files, a link loop and a file too large to read: every problem in one run,
+// once each, against the file where it is written, and with the data's control
+// characters escaped.
+TEST_F(Check, ReportsEveryProblemOfEveryFileInOneRun) {
+    const fs::path broken = shipped() / "scenes" / "broken";
+    fs::create_directories(broken);
+    std::ofstream(broken / "badge.json") << R"({"template": {"name": "Badge", "components": [
+        {"type": "Text", "txt": "x"}]}})";
+    std::ofstream(broken / "One.json") << R"({"scene": "One", "objects": [
+        {"instance": "badge.json", "set": {"name": "A"}}, {"instance": "badge.json", "set": {"name": "B"}},
+        {"name": "C", "components": [{"type": "TrackableEventHandler", "targetType": 99}]}]})";
+    std::ofstream(broken / "Two.json") << R"({"scene": "Two", "objects": [
+        {"instance": "badge.json", "set": {"name": "D", "Text.fontSize": "big"}},
+        {"name": "E", "components": [{"type": "RawImage", "texture": "content/\u001b[2Jnone.png"}]}]})";
+    fs::create_symlink("loop.json", broken / "loop.json");
+    std::ofstream(broken / "huge.json") << std::string((16 << 20) + 1, ' ');
+    std::string output;
+    EXPECT_EQ(check(output), 1);
+    fs::remove_all(broken);
+    EXPECT_THAT(output, HasSubstr("scenes/broken/badge.json: A: Text.txt: unknown field\n"));
+    EXPECT_THAT(output, HasSubstr("scenes/broken/One.json: C: TrackableEventHandler.targetType: 99 names no value"));
+    EXPECT_THAT(output, HasSubstr("scenes/broken/Two.json: D: Text.fontSize: expected a whole number"));
+    EXPECT_THAT(output, HasSubstr("scenes/broken/Two.json: E: RawImage.texture: no file content/\\x1b[2Jnone.png"));
+    EXPECT_THAT(output, HasSubstr("scenes/broken/loop.json: cannot be read: Too many levels of symbolic links"));
+    EXPECT_THAT(output, HasSubstr("scenes/broken/huge.json: larger than 16 MB"));
+    EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 6) << output;
+}
+
 TEST_F(Check, ABrokenContentFileIsOneLineAndStopsTheRest) {
     const fs::path content = shipped() / "content" / "agency.toml";
     const fs::path kept = shipped() / "agency.toml";

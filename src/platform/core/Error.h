@@ -37,6 +37,10 @@ std::optional<std::int32_t> tryParseInt32(std::string_view text);
 // As tryParseInt32, but a text that is not such a number is an Error.
 std::int32_t parseInt32(std::string_view text, std::string_view what);
 
+// The text with its control characters (C0, DEL, C1) written as \xNN, so that a message
+// quoting outside data stays one line and sends a terminal nothing it would obey.
+std::string printable(std::string_view text);
+
 // Splits at every line feed only; empty lines count, so "" gives one empty line. A leading
 // UTF-8 byte-order mark belongs to no line.
 std::vector<std::string> splitLines(std::string_view text);

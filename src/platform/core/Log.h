@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/Error.h"
+
 namespace velmora {
 
 class Log {
@@ -13,8 +15,11 @@ public:
     using Sink = std::function<void(std::string_view line)>;
 
     void addSink(Sink sink) { sinks_.push_back(std::move(sink)); }
+    // A line may quote outside data: its control characters are escaped, so it stays one
+    // line and a terminal showing it obeys none of them.
     void write(std::string_view line) const {
-        for (const auto& sink : sinks_) sink(line);
+        const std::string shown = printable(line);
+        for (const auto& sink : sinks_) sink(shown);
     }
 
 private:

@@ -68,20 +68,33 @@ std::string componentReferenceSchema(const std::string& typeName) {
 }
 
 int readEnum(const json& value, const EnumNames& names, FieldContext& context) {
-    if (!value.is_string() || names.empty()) return FieldCodec<int>::read(value, context);
-    for (const auto& [name, number] : names) {
-        if (name == value.get<std::string>()) return number;
-    }
+    if (names.empty()) return FieldCodec<int>::read(value, context);
     std::string known;
-    for (const auto& [name, number] : names) known += (known.empty() ? "" : ", ") + name;
-    throw Error("unknown name \"" + value.get<std::string>() + "\" (one of " + known + ")");
+    if (value.is_string()) {
+        for (const auto& [name, number] : names) {
+            if (name == value.get<std::string>()) return number;
+            known += (known.empty() ? "" : ", ") + name;
+        }
+        throw Error("unknown name " + describe(value) + " (one of " + known + ")");
+    }
+    // A number must be one of the names' own: anything else would reach a switch unhandled.
+    const int given = FieldCodec<int>::read(value, context);
+    for (const auto& [name, number] : names) {
+        if (number == given) return number;
+        known += (known.empty() ? "" : ", ") + name + " = " + std::to_string(number);
+    }
+    throw Error(std::to_string(given) + " names no value (one of " + known + ")");
 }
 
 std::string enumSchema(const EnumNames& names) {
     if (names.empty()) return FieldCodec<int>::schema();
     json list = json::array();
-    for (const auto& [name, number] : names) list.push_back(name);
-    return json{{"anyOf", {{{"enum", list}}, {{"type", "integer"}}}}}.dump();
+    json numbers = json::array();
+    for (const auto& [name, number] : names) {
+        list.push_back(name);
+        numbers.push_back(number);
+    }
+    return json{{"anyOf", {{{"enum", list}}, {{"enum", numbers}}}}}.dump();
 }
 
 std::string FieldCodec<SceneObject*>::schema() {

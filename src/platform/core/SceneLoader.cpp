@@ -101,9 +101,37 @@ json parse(const std::string& text, const std::string& label) {
     }
 }
 
+// Runs its action when it goes out of scope, also when an exception leaves it.
+template <class Action>
+class Undo {
+public:
+    explicit Undo(Action action) : action_(std::move(action)) {}
+    ~Undo() { action_(); }
+    Undo(const Undo&) = delete;
+    Undo& operator=(const Undo&) = delete;
+
+private:
+    Action action_;
+};
+
+// What builds of several scenes share: each file parsed once, and, when the problems are
+// collected, each problem reported once however many scenes and instances reach it.
+struct Memo {
+    std::vector<std::string>* problems = nullptr;  // none: the first problem stops the build
+    std::unordered_set<std::string> reported;
+    std::unordered_set<const json*> reportedAt;
+    std::deque<json> documents;
+    struct Part {
+        std::size_t bytes;
+        const json* document;
+    };
+    std::unordered_map<std::string, Part> parts;  // by path under the data folder
+};
+
 class Builder final : public FieldContext {
 public:
-    Builder(Engine& engine, const SceneSources& sources) : engine_(engine), sources_(sources) {}
+    Builder(Engine& engine, const SceneSources& sources, Memo& memo)
+        : engine_(engine), sources_(sources), memo_(memo) {}
 
     std::unique_ptr<Scene> build(const std::string& text, const std::string& label) {
         count(text.size(), label);
@@ -187,7 +215,7 @@ private:
         const ComponentType* type;
         const json* entry;
         std::string file;
-        std::string at;                       // "object/path: Type"
+        std::string at;                          // "object/path: Type"
         std::vector<const Override*> overrides;  // of this object's fields of this type
         std::string instanceName;                // of the innermost instance it is part of
     };
@@ -200,32 +228,71 @@ private:
     }
 
     const json& keep(json document) {
-        documents_.push_back(std::move(document));
-        return documents_.back();
+        memo_.documents.push_back(std::move(document));
+        return memo_.documents.back();
+    }
+
+    // A problem found: the first one ends the build, unless the builder collects them. One
+    // written value is reported once, however many instances of its template there are.
+    void problem(const std::string& message, const json* writtenAt = nullptr) {
+        if (memo_.problems == nullptr) throw Error(message);
+        if (writtenAt != nullptr && !memo_.reportedAt.insert(writtenAt).second) return;
+        if (memo_.reported.insert(message).second) memo_.problems->push_back(message);
+    }
+
+    // Runs one step of the build; when collecting, a problem in it is noted and the build
+    // goes on with the next step.
+    template <class Step>
+    void step(Step&& run) {
+        try {
+            run();
+        } catch (const Error& e) {
+            problem(e.what());
+        }
     }
 
     void buildList(const json& list, SceneObject* parent, const std::string& file) {
         if (!list.is_array()) throw Error(file + ": \"objects\" and \"children\" must be arrays");
         for (const json& entry : list) {
-            if (entry.is_object() && entry.contains("include")) {
-                include(entry, parent, file);
-            } else if (entry.is_object() && entry.contains("instance")) {
-                instantiate(entry, parent, file);
-            } else {
-                buildObject(entry, parent, file);
-            }
+            step([&] {
+                if (entry.is_object() && entry.contains("include")) {
+                    include(entry, parent, file);
+                } else if (entry.is_object() && entry.contains("instance")) {
+                    instantiate(entry, parent, file);
+                } else {
+                    buildObject(entry, parent, file);
+                }
+            });
         }
     }
 
+    // One more level of files including files, for as long as it lives.
+    class Nesting {
+    public:
+        Nesting(Builder& builder, const std::string& where) : depth_(builder.includeDepth_) {
+            if (++depth_ > sceneLimits::includeDepth) {
+                --depth_;
+                throw Error(where + ": includes nest deeper than " + std::to_string(sceneLimits::includeDepth) +
+                            " files");
+            }
+        }
+        ~Nesting() { --depth_; }
+        Nesting(const Nesting&) = delete;
+        Nesting& operator=(const Nesting&) = delete;
+
+    private:
+        int& depth_;
+    };
+
     // An included or template file, named relative to the file that names it, counted
-    // against the scene's limits; the caller ends its nesting with --includeDepth_.
+    // against the scene's limits each time; read and parsed once however often it is named.
     std::pair<std::string, const json&> readPart(const std::string& where, const std::string& named,
                                                  const std::string& file) {
-        if (++includeDepth_ > sceneLimits::includeDepth) {
-            throw Error(where + ": includes nest deeper than " + std::to_string(sceneLimits::includeDepth) +
-                        " files");
+        const std::string path = (std::filesystem::path(file).parent_path() / named).lexically_normal().string();
+        if (const auto known = memo_.parts.find(path); known != memo_.parts.end()) {
+            count(known->second.bytes, path);
+            return {path, *known->second.document};
         }
-        const std::string path = (std::filesystem::path(file).parent_path() / named).string();
         std::string text;
         try {
             text = readFile(sources_.assets.resolve(path), sceneLimits::totalBytes - bytesRead_);
@@ -233,19 +300,21 @@ private:
             throw Error(where + ": " + e.what());
         }
         count(text.size(), path);
-        return {path, keep(parse(text, path))};
+        const json& document = keep(parse(text, path));
+        memo_.parts.emplace(path, Memo::Part{text.size(), &document});
+        return {path, document};
     }
 
     void include(const json& entry, SceneObject* parent, const std::string& file) {
         const std::string where = file + ": " + (parent ? parent->path() + ": " : "");
         if (!entry["include"].is_string() || entry.size() != 1) throw Error(where + "expected {\"include\": FILE}");
         const std::string included = entry["include"].get<std::string>();
+        const Nesting nested(*this, where + "include " + included);
         const auto [path, document] = readPart(where + "include " + included, included, file);
         if (!document.is_object() || !document.contains("objects")) {
             throw Error(path + ": expected {\"objects\": [...]}");
         }
         buildList(document["objects"], parent, path);
-        --includeDepth_;
     }
 
     // {"instance": "ar/business-card.json", "set": {"name": "Card_Torvin", "Type.field": VALUE,
@@ -261,7 +330,10 @@ private:
             }
         }
         const std::string templateFile = entry["instance"].get<std::string>();
-        const auto [path, document] = readPart(where + "instance " + templateFile, templateFile, file);
+        const Nesting nested(*this, where + "instance " + templateFile);
+        const auto part = readPart(where + "instance " + templateFile, templateFile, file);
+        const std::string& path = part.first;
+        const json& document = part.second;
         if (!document.is_object() || document.size() != 1 || !document.contains("template") ||
             !document["template"].is_object()) {
             throw Error(path + ": expected {\"template\": OBJECT}");
@@ -270,61 +342,103 @@ private:
         static const json kNoOverrides = json::object();
         const json& set = entry.contains("set") ? entry["set"] : kNoOverrides;
         if (!set.is_object()) throw Error(where + "set: expected an object of \"Path/Type.field\": VALUE");
-        std::string name = object.contains("name") && object["name"].is_string() ? object["name"].get<std::string>() : "";
+        std::string name =
+            object.contains("name") && object["name"].is_string() ? object["name"].get<std::string>() : "";
         if (set.contains("name")) {
             if (!set["name"].is_string()) throw Error(where + "set \"name\": expected a text");
             name = set["name"].get<std::string>();
         }
+        if (name.empty() || name.find('/') != std::string::npos) {
+            throw Error(where + "set \"name\": an object name must be non-empty and without '/'");
+        }
         const std::string root = (parent ? parent->path() + "/" : "") + name;
-        const std::size_t first = active_.size();
+        std::vector<Override*> overrides;
         for (const auto& [written, value] : set.items()) {
             if (written == "name") continue;
             const auto slash = written.rfind('/');
             const std::string key = slash == std::string::npos ? written : written.substr(slash + 1);
             const std::string objectPath = slash == std::string::npos ? root : root + "/" + written.substr(0, slash);
             if (key.empty() || key == "name" || key == "children" || key == "components" || key == "rect") {
-                throw Error(where + name + ": set \"" + written + "\": only the instance's name, an object's " +
-                            "active, position, rotation or scale, or a Type.field can be set");
+                problem(where + name + ": set \"" + written + "\": only the instance's name, an object's " +
+                        "active, position, rotation or scale, or a Type.field can be set");
+                continue;
             }
             const auto dot = key.find('.');
-            overrides_.push_back({objectPath, key, dot == std::string::npos ? "" : key.substr(dot + 1), &value, file,
-                                  written});
-            active_.push_back(&overrides_.back());
+            overrides_.push_back(
+                {objectPath, key, dot == std::string::npos ? "" : key.substr(dot + 1), &value, file, written});
+            overrides.push_back(&overrides_.back());
         }
-        const std::size_t firstAddition = additions_.size();
+        std::vector<Addition> additions;
         if (entry.contains("add")) {
             if (!entry["add"].is_object()) throw Error(where + name + ": add: expected {\"Path\": [OBJECT, ...]}");
             for (const auto& [written, list] : entry["add"].items()) {
-                additions_.push_back({written.empty() ? root : root + "/" + written, &list, file, written});
+                additions.push_back({written.empty() ? root : root + "/" + written, &list, file, written});
             }
         }
-        renames_.push_back(name);
-        const int outerDepth = std::exchange(depthInInstance_, 0);
-        buildObject(object, parent, path);
-        depthInInstance_ = outerDepth;
-        renames_.pop_back();
-        for (std::size_t i = first; i < active_.size(); ++i) {
-            if (!active_[i]->used) {
-                throw Error(file + ": " + root + ": set \"" + active_[i]->written + "\": the template " +
-                            templateFile + " has no such object or component");
+        step([&] {
+            const Indexed shown(*this, overrides, additions);
+            renames_.push_back(name);
+            const Undo restore([this, outerDepth = std::exchange(depthInInstance_, 0)] {
+                depthInInstance_ = outerDepth;
+                renames_.pop_back();
+            });
+            buildObject(object, parent, path);
+        });
+        for (const Override* o : overrides) {
+            if (!o->used) {
+                problem(file + ": " + root + ": set \"" + o->written + "\": the template " + templateFile +
+                        " has no such object or component");
             }
         }
-        active_.resize(first);
-        for (std::size_t i = firstAddition; i < additions_.size(); ++i) {
-            if (!additions_[i].used) {
-                throw Error(file + ": " + root + ": add \"" + additions_[i].written + "\": the template " +
-                            templateFile + " has no such object");
+        for (const Addition& a : additions) {
+            if (!a.used) {
+                problem(file + ": " + root + ": add \"" + a.written + "\": the template " + templateFile +
+                        " has no such object");
             }
         }
-        additions_.resize(firstAddition);
-        --includeDepth_;
+    }
+
+    // One instance's values and additions, found by the path of the object they change
+    // while its template is built; inner instances' come after outer ones' at each path.
+    class Indexed {
+    public:
+        Indexed(Builder& builder, const std::vector<Override*>& overrides, std::vector<Addition>& additions)
+            : builder_(builder), overrides_(overrides), additions_(additions) {
+            for (Override* o : overrides_) builder_.overridesAt_[o->objectPath].push_back(o);
+            for (Addition& a : additions_) builder_.additionsAt_[a.objectPath].push_back(&a);
+        }
+        ~Indexed() {
+            for (const Override* o : overrides_) drop(builder_.overridesAt_, o->objectPath);
+            for (const Addition& a : additions_) drop(builder_.additionsAt_, a.objectPath);
+        }
+        Indexed(const Indexed&) = delete;
+        Indexed& operator=(const Indexed&) = delete;
+
+    private:
+        template <class Index>
+        static void drop(Index& index, const std::string& path) {
+            const auto it = index.find(path);
+            it->second.pop_back();
+            if (it->second.empty()) index.erase(it);
+        }
+        Builder& builder_;
+        const std::vector<Override*>& overrides_;
+        std::vector<Addition>& additions_;
+    };
+
+    // What the instances being built set at `path`, outermost first; none when none does.
+    const std::vector<Override*>* overridesAt(const std::string& path) const {
+        const auto it = overridesAt_.find(path);
+        return it == overridesAt_.end() ? nullptr : &it->second;
     }
 
     // The value that an instance sets for `key` of the object at `path`, outermost first.
     const Override* overrideOf(const std::string& path, std::string_view key) {
+        const auto* here = overridesAt(path);
+        if (here == nullptr) return nullptr;
         const Override* found = nullptr;
-        for (Override* o : active_) {
-            if (o->objectPath == path && o->key == key) {
+        for (Override* o : *here) {
+            if (o->key == key) {
                 o->used = true;
                 if (found == nullptr) found = o;
             }
@@ -359,7 +473,7 @@ private:
             if (!entry.contains(key)) keys.emplace_back(key, nullptr);
         }
         for (auto& [key, given] : keys) {
-            const Override* set = active_.empty() ? nullptr : overrideOf(path, key);
+            const Override* set = overrideOf(path, key);
             if (set == nullptr && given == nullptr) continue;
             const json& value = set ? *set->value : *given;
             try {
@@ -379,29 +493,38 @@ private:
                     if (!value.is_array()) throw Error("expected an array of components");
                     for (const json& component : value) {
                         if (!component.is_object() || !component.contains("type") || !component["type"].is_string()) {
-                            throw Error("every component needs a \"type\"");
+                            problem(where + ": components: every component needs a \"type\"", &component);
+                            continue;
                         }
-                        addComponent(object, component["type"].get<std::string>(), component, file);
+                        step([&] { addComponent(object, component["type"].get<std::string>(), component, file); });
                     }
                 } else if (key != "children") {
                     throw Error("unknown key \"" + key + "\"");
                 }
             } catch (const Error& e) {
-                if (std::string_view(e.what()).starts_with(file)) throw;
-                throw Error((set ? set->file + ": " + path : where) + ": " + key + ": " + e.what());
+                if (std::string_view(e.what()).starts_with(file)) {
+                    problem(e.what());
+                } else {
+                    problem((set ? set->file + ": " + path : where) + ": " + key + ": " + e.what(), &value);
+                }
             }
         }
         ++depth_;
         ++depthInInstance_;
-        if (entry.contains("children")) buildList(entry["children"], &object, file);
-        for (Addition& added : additions_) {
-            if (added.objectPath == path && !added.used) {
-                added.used = true;
-                buildList(*added.list, &object, added.file);
+        const Undo below([this] {
+            --depthInInstance_;
+            --depth_;
+        });
+        if (entry.contains("children")) step([&] { buildList(entry["children"], &object, file); });
+        if (const auto it = additionsAt_.find(path); it != additionsAt_.end()) {
+            // Building an addition may index further instances' additions: hold a copy.
+            const std::vector<Addition*> here = it->second;
+            for (Addition* added : here) {
+                if (added->used) continue;
+                added->used = true;
+                step([&] { buildList(*added->list, &object, added->file); });
             }
         }
-        --depthInInstance_;
-        --depth_;
     }
 
     void addComponent(SceneObject& object, const std::string& typeName, const json& entry, const std::string& file) {
@@ -412,10 +535,12 @@ private:
         Component& component = type->create(object);
         std::vector<const Override*> set;
         const std::string prefix = typeName + ".";
-        for (Override* o : active_) {
-            if (o->objectPath == object.path() && o->key.starts_with(prefix)) {
-                o->used = true;
-                set.push_back(o);
+        if (const auto* here = overridesAt(object.path())) {
+            for (Override* o : *here) {
+                if (o->key.starts_with(prefix)) {
+                    o->used = true;
+                    set.push_back(o);
+                }
             }
         }
         pending_.push_back({&component, type, &entry, file, object.path() + ": " + typeName, std::move(set),
@@ -428,7 +553,8 @@ private:
         std::vector<std::pair<std::string, const json*>> fields;
         for (const auto& [key, value] : p.entry->items()) fields.emplace_back(key, &value);
         for (const Override* o : p.overrides) {
-            const bool listed = std::any_of(fields.begin(), fields.end(), [&](const auto& f) { return f.first == o->field; });
+            const bool listed =
+                std::any_of(fields.begin(), fields.end(), [&](const auto& f) { return f.first == o->field; });
             if (!listed) fields.emplace_back(o->field, nullptr);
         }
         for (const auto& [key, given] : fields) {
@@ -449,8 +575,7 @@ private:
                 if (field == nullptr || !field->sceneSet) throw Error("unknown field");
                 field->read(*p.component, value, *this);
             } catch (const std::exception& e) {
-                const std::string what = e.what();
-                throw Error(file + ": " + p.at + "." + key + ": " + what);
+                problem(file + ": " + p.at + "." + key + ": " + e.what(), &value);
             }
         }
     }
@@ -458,7 +583,7 @@ private:
     Engine& engine_;
     const SceneSources& sources_;
     Scene* scene_ = nullptr;
-    std::deque<json> documents_;
+    Memo& memo_;
     std::vector<Pending> pending_;
     // Names taken under each parent (null: the roots), so each check costs the same
     // however many siblings there are.
@@ -468,8 +593,8 @@ private:
     int depth_ = 0;
     // The instances being built, outermost first: their set values and their roots' names.
     std::deque<Override> overrides_;  // every one read; pending fields point into it
-    std::vector<Override*> active_;
-    std::vector<Addition> additions_;
+    std::unordered_map<std::string, std::vector<Override*>> overridesAt_;
+    std::unordered_map<std::string, std::vector<Addition*>> additionsAt_;
     std::vector<std::string> renames_;
     const Pending* reading_ = nullptr;
     int depthInInstance_ = 0;  // levels below the innermost instance's root
@@ -479,19 +604,44 @@ private:
 
 std::unique_ptr<Scene> loadSceneText(Engine& engine, const SceneSources& sources, const std::string& text,
                                      const std::string& fileLabel) {
-    Builder builder(engine, sources);
+    Memo memo;
+    Builder builder(engine, sources, memo);
     return builder.build(text, fileLabel);
 }
 
-std::unique_ptr<Scene> loadScene(Engine& engine, const SceneSources& sources, const std::string& file) {
+namespace {
+
+std::string readScene(const SceneSources& sources, const std::string& file) {
     const std::string path = sources.assets.resolve(file);  // its error names the file already
-    std::string text;
     try {
-        text = readFile(path, sceneLimits::totalBytes);
+        return readFile(path, sceneLimits::totalBytes);
     } catch (const Error& e) {
         throw Error(file + ": " + e.what());
     }
-    return loadSceneText(engine, sources, text, file);
+}
+
+}  // namespace
+
+std::unique_ptr<Scene> loadScene(Engine& engine, const SceneSources& sources, const std::string& file) {
+    return loadSceneText(engine, sources, readScene(sources, file), file);
+}
+
+void checkScenes(Engine& engine, const SceneSources& sources, const std::vector<std::string>& files,
+                 std::vector<std::string>& problems,
+                 const std::function<void(const std::string&, const Scene&)>& built) {
+    Memo memo;
+    memo.problems = &problems;
+    for (const std::string& file : files) {
+        std::unique_ptr<Scene> scene;
+        try {
+            Builder builder(engine, sources, memo);
+            scene = builder.build(readScene(sources, file), file);
+        } catch (const Error& e) {
+            problems.emplace_back(e.what());  // the file itself: nothing in it can be checked
+            continue;
+        }
+        built(file, *scene);
+    }
 }
 
 }  // namespace velmora

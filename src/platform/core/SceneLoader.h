@@ -20,8 +20,10 @@
 // agency's content: {"setting": "team.torvin.role"}, or {"format": "Call {agency.telephone_shown}"}
 // with each {KEY} filled in.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/core/Assets.h"
 #include "platform/core/Registry.h"
@@ -49,5 +51,12 @@ struct SceneSources {
 std::unique_ptr<Scene> loadScene(Engine& engine, const SceneSources& sources, const std::string& file);
 std::unique_ptr<Scene> loadSceneText(Engine& engine, const SceneSources& sources, const std::string& text,
                                      const std::string& fileLabel);
+
+// Every problem of each scene file with its includes and templates, once each however many
+// scenes and instances reach it, against the file where the wrong value is written; then
+// `built` sees the scene as far as it built, for what checks it further.
+void checkScenes(Engine& engine, const SceneSources& sources, const std::vector<std::string>& files,
+                 std::vector<std::string>& problems,
+                 const std::function<void(const std::string&, const Scene&)>& built);
 
 }  // namespace velmora

@@ -247,7 +247,8 @@ TEST_F(Loading, BuildsTemplatesWithOverridesNestedTemplatesAndTheInstanceName) {
 TEST_F(Loading, RefusesABadInstanceNamingTheFileThatSetsTheValue) {
     write("scenes/parts/card.json", R"({"template": {"name": "Card", "components": [{"type": "Counter"}],
         "children": [{"name": "Face"}]}})");
-    write("scenes/parts/broken.json", R"({"template": {"name": "Card", "components": [{"type": "Counter", "number": "x"}]}})");
+    write("scenes/parts/broken.json",
+          R"({"template": {"name": "Card", "components": [{"type": "Counter", "number": "x"}]}})");
     struct Case {
         const char* instance;
         const char* message;
@@ -269,6 +270,8 @@ TEST_F(Loading, RefusesABadInstanceNamingTheFileThatSetsTheValue) {
         {R"({"instance": "parts/card.json", "set": {"name": "C"}, "add": {"Back": [{"name": "X"}]}})",
          "scenes/T.json: C: add \"Back\": the template parts/card.json has no such object"},
         {R"({"instance": "parts/card.json", "with": {}})", "scenes/T.json: instance: unknown key \"with\""},
+        {R"({"instance": "parts/card.json", "set": {"name": "C/D"}})",
+         "scenes/T.json: set \"name\": an object name must be non-empty and without '/'"},
     };
     for (const Case& c : cases) {
         Counter::created = 0;
@@ -284,6 +287,88 @@ TEST_F(Loading, ReadsAnEnumerationByItsNameOrItsNumber) {
     EXPECT_EQ(scene->find("A")->get<Counter>()->mood, Counter::Mood::Busy);
     EXPECT_EQ(scene->find("B")->get<Counter>()->mood, Counter::Mood::Busy);
     EXPECT_EQ(registry.find("Counter")->field("mood")->print(*scene->find("A")->get<Counter>()), "5");
-    EXPECT_THAT(failure(R"({"scene": "T", "objects": [{"name": "A", "components": [{"type": "Counter", "mood": "busy"}]}]})"),
-                HasSubstr("scenes/T.json: A: Counter.mood: unknown name \"busy\" (one of Calm, Busy)"));
+    EXPECT_THAT(
+        failure(R"({"scene": "T", "objects": [{"name": "A", "components": [{"type": "Counter", "mood": "busy"}]}]})"),
+        HasSubstr("scenes/T.json: A: Counter.mood: unknown name \"busy\" (one of Calm, Busy)"));
+    EXPECT_THAT(
+        failure(R"({"scene": "T", "objects": [{"name": "A", "components": [{"type": "Counter", "mood": 99}]}]})"),
+        HasSubstr("scenes/T.json: A: Counter.mood: 99 names no value (one of Calm = 0, Busy = 5)"));
+}
+
+// An instance added by another instance, with additions of its own: the additions being
+// built must stay where they are while more are taken in.
+TEST_F(Loading, BuildsInstancesAddedByInstancesWithAdditionsOfTheirOwn) {
+    write("scenes/parts/box.json", R"({"template": {"name": "Box", "children": [{"name": "In"}, {"name": "Out"}]}})");
+    std::string inner;
+    for (int i = 0; i < 8; ++i) {
+        inner += std::string(i ? "," : "") + R"({"instance": "parts/box.json", "set": {"name": "Inner)" +
+                 std::to_string(i) + R"("}, "add": {"In": [{"name": "Leaf"}], "Out": [{"name": "Leaf"}]}})";
+    }
+    write("scenes/parts/crate.json", R"({"template": {"name": "Crate", "children": [{"name": "Slot"}]}})");
+    auto scene = load(R"({"scene": "T", "objects": [{"instance": "parts/crate.json", "set": {"name": "Outer"},
+        "add": {"Slot": [)" +
+                      inner + R"(], "": [{"instance": "parts/box.json", "add": {"In": [{"name": "Deep"}]}}]}}]})");
+    for (int i = 0; i < 8; ++i) {
+        const std::string box = "Outer/Slot/Inner" + std::to_string(i);
+        EXPECT_NE(scene->find(box + "/In/Leaf"), nullptr) << box;
+        EXPECT_NE(scene->find(box + "/Out/Leaf"), nullptr) << box;
+    }
+    EXPECT_NE(scene->find("Outer/Box/In/Deep"), nullptr);
+}
+
+// Paths come from files anyone may have written: each stays inside the data folder, and a
+// name the file system refuses is a message like any other.
+TEST_F(Loading, RefusesPathsOutsideTheDataFolderAndNamesTheFileSystemRefuses) {
+    std::filesystem::create_symlink("loop.json", dir / "scenes" / "loop.json");
+    struct Case {
+        std::string objects;
+        std::string message;
+    };
+    const Case cases[] = {
+        {R"({"include": "/etc/hostname"})",
+         "include /etc/hostname: the path /etc/hostname leads outside the data folder"},
+        {R"({"include": "../../../../../../etc/hostname"})", "leads outside the data folder"},
+        {R"({"instance": "../../x.json"})", "instance ../../x.json: the path ../x.json leads outside the data folder"},
+        {R"({"include": ")" + std::string(300, 'n') + R"(.json"})", " cannot be read: File name too long"},
+        {R"({"include": "loop.json"})", "include loop.json: scenes/loop.json cannot be read: Too many levels"},
+        {R"({"name": "A", "components": [{"type": "RawImage", "texture": "/etc/hostname"}]})",
+         "scenes/T.json: A: RawImage.texture: the path /etc/hostname leads outside the data folder"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_THAT(failure(R"({"scene": "T", "objects": [)" + c.objects + "]}"), HasSubstr(c.message)) << c.objects;
+    }
+    std::filesystem::remove(dir / "scenes" / "loop.json");
+}
+
+// Collecting: every problem of the scenes and their parts, each once however often a
+// scene or template is built, against the file where the wrong value is written, and each
+// scene as far as it built.
+TEST_F(Loading, CollectsEveryProblemOnceAgainstTheFileThatWritesIt) {
+    write("scenes/parts/card.json", R"({"template": {"name": "Card", "components": [{"type": "Counter", "number": "x"}],
+        "children": [{"name": "Face", "components": [{"type": "Counter"}]}]}})");
+    write("scenes/C.json", R"({"scene": "C", "objects": [
+        {"instance": "parts/card.json", "set": {"name": "One", "Face/Counter.mood": 7}},
+        {"instance": "parts/card.json", "set": {"name": "Two", "Back/active": true}},
+        {"name": "Fine", "components": [{"type": "Counter", "label": "ok"}]},
+        {"name": "Bad", "colour": 1, "components": [{"type": "Nope"}, {"type": "Counter", "other": "Nowhere"}]},
+        {"include": "parts/none.json"}]})");
+    std::vector<std::string> problems;
+    int built = 0;
+    checkScenes(engine, SceneSources{registry, assets, &settings},
+                {"scenes/C.json", "scenes/C.json", "scenes/None.json"}, problems,
+                [&](const std::string&, const Scene& scene) {
+                    ++built;
+                    EXPECT_EQ(scene.find("Fine")->get<Counter>()->label, "ok");
+                });
+    EXPECT_EQ(built, 2);
+    EXPECT_THAT(problems,
+                ::testing::UnorderedElementsAre(
+                    HasSubstr("scenes/parts/card.json: One: Counter.number: expected a whole number"),
+                    HasSubstr("scenes/C.json: One/Face: Counter.mood: 7 names no value"),
+                    HasSubstr("scenes/C.json: Two: set \"Back/active\": the template parts/card.json has no such"),
+                    HasSubstr("scenes/C.json: Bad: colour: unknown key"),
+                    HasSubstr("scenes/C.json: Bad: unknown component type Nope"),
+                    HasSubstr("scenes/C.json: Bad: Counter.other: no object at path \"Nowhere\""),
+                    HasSubstr("scenes/C.json: include parts/none.json: no file scenes/parts/none.json"),
+                    HasSubstr("no file scenes/None.json")));
 }
