@@ -66,9 +66,7 @@ std::unique_ptr<Stats> makeStats(App::Mode mode, const Settings& settings, const
 std::unique_ptr<Mailer> makeMailer(App::Mode mode, const Settings& settings, Engine& engine,
                                    const Observers& observers) {
     if (settings.text("mail.mode") == "relay") {
-        if (!settings.has("mail.relay_url")) throw Error("setting mail.relay_url is missing (mail.mode is relay)");
-        auto relay = std::make_unique<RelayMailer>(
-            RelayOptions{settings.text("mail.relay_url"), static_cast<long>(settings.integer("mail.timeout_seconds"))});
+        auto relay = std::make_unique<RelayMailer>(relayOptionsFrom(settings));
         engine.addFrameService(Engine::Phase::Async, [mailer = relay.get()] { mailer->poll(); });
         return relay;
     }

@@ -101,4 +101,15 @@ TEST_F(MailSettings, ValuesOutOfRangeOrMissingFilesStopTheOptions) {
         const Settings settings = load(overrides);
         EXPECT_THROW(smtpOptionsFrom(settings), Error);
     }
+    const std::vector<std::string> badRelays[] = {
+        {"mail.mode=relay", "mail.relay_url=http://127.0.0.1:1/enquiry", "mail.timeout_seconds=0"},
+        {"mail.mode=relay", "mail.relay_url=http://127.0.0.1:1/enquiry", "mail.timeout_seconds=3601"},
+        {"mail.mode=relay"},
+    };
+    for (const auto& overrides : badRelays) {
+        SCOPED_TRACE(overrides.back());
+        EXPECT_THROW(relayOptionsFrom(load(overrides)), Error);
+    }
+    EXPECT_EQ(relayOptionsFrom(load({"mail.mode=relay", "mail.relay_url=http://127.0.0.1:1/enquiry"})).timeoutSeconds,
+              load({}).integer("mail.timeout_seconds"));
 }

@@ -91,4 +91,9 @@ SmtpOptions smtpOptionsFrom(const Settings& settings, std::function<void(std::st
     return options;
 }
 
+RelayOptions relayOptionsFrom(const Settings& settings) {
+    if (!settings.has("mail.relay_url")) throw Error("setting mail.relay_url is missing (mail.mode is relay)");
+    return {settings.text("mail.relay_url"), checkedRange(settings, "mail.timeout_seconds", 1, 3600)};
+}
+
 }  // namespace velmora

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/config/Settings.h"
+#include "platform/mail/RelayMailer.h"
 #include "platform/mail/SmtpMailer.h"
 
 namespace velmora {
@@ -19,5 +20,8 @@ void declareMailModeSettings(SettingsSchema& schema);
 // by mail.password_env; none found leaves it empty and every send fails saying so.
 // With mail.trace on, the redacted conversation goes to `trace`.
 SmtpOptions smtpOptionsFrom(const Settings& settings, std::function<void(std::string_view)> trace = {});
+// The relay backend's options, for mail.mode = relay: mail.relay_url must be set, and the
+// timeout is held to the range a direct send has.
+RelayOptions relayOptionsFrom(const Settings& settings);
 
 }  // namespace velmora

@@ -1,6 +1,7 @@
 #include "platform/config/Settings.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -121,7 +122,8 @@ std::string fromNode(const toml::node& node, const SettingsSchema::Key& key, con
             if (node.is_integer()) return std::to_string(*node.value<std::int64_t>());
             break;
         case SettingsSchema::Kind::Number:
-            if (node.is_number()) {
+            // TOML writes nan and inf as numbers; no setting means either.
+            if (node.is_number() && std::isfinite(*node.value<double>())) {
                 std::ostringstream out;
                 out.precision(17);
                 out << *node.value<double>();
@@ -152,8 +154,7 @@ std::string fromOverride(const std::string& value, const SettingsSchema::Key& ke
         case SettingsSchema::Kind::Number: {
             std::size_t used = 0;
             try {
-                (void)std::stod(value, &used);
-                if (used == value.size()) return value;
+                if (std::isfinite(std::stod(value, &used)) && used == value.size()) return value;
             } catch (const std::exception&) {
             }
             break;

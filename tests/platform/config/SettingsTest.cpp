@@ -72,6 +72,22 @@ TEST_F(SettingsFile, StopsWithAMessageNamingTheSetting) {
     EXPECT_THAT(failure("[mail\n"), HasSubstr("line 1"));
 }
 
+// TOML and the command line both spell NaN and infinity; no number setting means either.
+TEST_F(SettingsFile, RefusesNumbersThatAreNotFinite) {
+    schema.number("camera.fov", "field of view in degrees");
+    const std::string good = std::string(kGood) + "[camera]\nfov = 60.5\n";
+    for (const char* notFinite : {"nan", "inf", "-inf", "NaN", "infinity"}) {
+        EXPECT_THAT(failure(good, {std::string("camera.fov=") + notFinite}), HasSubstr("the value must be a number"));
+    }
+    for (const char* notFinite : {"nan", "+inf", "-inf"}) {
+        EXPECT_THAT(failure(std::string(kGood) + "[camera]\nfov = " + notFinite + "\n"),
+                    HasSubstr("setting camera.fov must be a number"))
+            << notFinite;
+    }
+    EXPECT_EQ(load(good).number("camera.fov"), 60.5);
+    EXPECT_EQ(load(good, {"camera.fov=1e-3"}).number("camera.fov"), 1e-3);
+}
+
 TEST(SettingChecks, AcceptWhatTheLinksNeedAndNameWhatIsWrong) {
     EXPECT_EQ(checks::telephoneNumber("+441632960000"), "");
     for (const char* bad : {"441632960000", "+44 1632", "+", "+4416329600001234", "++441632"})
