@@ -17,6 +17,7 @@ void declareServerSettings(SettingsSchema& schema) {
     schema.integer("server.max_connections", "connections held in all; past it the longest idle one is closed");
     schema.integer("hosting.max_age_seconds", "seconds clients may reuse a served file without asking again");
     schema.text("database.url", "where the outbox and the statistics live: sqlite:PATH or postgresql://...");
+    schema.integer("database.pool_size", "PostgreSQL connections one server holds at most");
     schema.text("enquiry.allowed_origins", "origins of other sites' pages allowed to post enquiries (comma-separated)");
     schema.integer("enquiry.rate_limit", "enquiries one client address may send within the window");
     schema.integer("enquiry.rate_window_seconds", "the window of the rate limit, in seconds");

@@ -110,7 +110,7 @@ int serve(const Settings& settings) {
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
-    const std::unique_ptr<Store> store = openStore(settings.text("database.url"));
+    const std::unique_ptr<Store> store = openStore(settings.text("database.url"), positiveSetting(settings, "database.pool_size"));
     AgencyServer server(serverOptions(settings));
     OutboxWorker worker(*store, workerOptions(settings), logLine);
     const auto clientOf = [&server](const HttpRequest& r) { return server.clientOf(r); };

@@ -6,9 +6,11 @@
 
 namespace velmora {
 
-std::unique_ptr<Store> openStore(const std::string& url) {
+std::unique_ptr<Store> openStore(const std::string& url, int poolSize) {
     if (url.starts_with("sqlite:")) return std::make_unique<SqliteStore>(url.substr(7));
-    if (url.starts_with("postgresql://") || url.starts_with("postgres://")) return std::make_unique<PostgresStore>(url);
+    if (url.starts_with("postgresql://") || url.starts_with("postgres://")) {
+        return std::make_unique<PostgresStore>(url, poolSize);
+    }
     throw Error("database.url must begin with sqlite: or postgresql://");
 }
 

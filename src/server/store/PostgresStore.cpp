@@ -56,36 +56,70 @@ struct PostgresStore::Connection {
     pqxx::connection link;
 };
 
-// Runs `work` on an idle connection (or a new one) and gives it back; a connection that
-// broke is dropped. Database errors become the app's Error, without the URL's password.
-template <typename Work>
-auto PostgresStore::withConnection(Work&& work) {
-    std::unique_ptr<Connection> connection;
-    {
-        std::lock_guard lock(mutex_);
-        if (!idle_.empty()) {
-            connection = std::move(idle_.back());
-            idle_.pop_back();
-        }
+// An idle connection, or a new one while the pool has room; else waits for one.
+std::unique_ptr<PostgresStore::Connection> PostgresStore::acquire() {
+    std::unique_lock lock(mutex_);
+    if (!returned_.wait_for(lock, std::chrono::seconds(10), [this] { return !idle_.empty() || open_ < poolSize_; })) {
+        throw Error("the database is busy: every connection of the pool stayed in use");
     }
+    if (!idle_.empty()) {
+        auto connection = std::move(idle_.back());
+        idle_.pop_back();
+        return connection;
+    }
+    ++open_;
+    lock.unlock();
     try {
-        if (!connection || !connection->link.is_open()) connection = std::make_unique<Connection>(url_);
-        auto result = work(connection->link);
-        std::lock_guard lock(mutex_);
-        idle_.push_back(std::move(connection));
-        return result;
-    } catch (const pqxx::broken_connection& e) {
+        return std::make_unique<Connection>(url_);
+    } catch (const std::exception& e) {
+        release(nullptr, false);
         throw Error(std::string("the database cannot be reached: ") + e.what());
-    } catch (const pqxx::failure& e) {
-        if (connection && connection->link.is_open()) {
-            std::lock_guard lock(mutex_);
-            idle_.push_back(std::move(connection));
-        }
-        throw Error(std::string("the database failed: ") + e.what());
     }
 }
 
-PostgresStore::PostgresStore(std::string url) : url_(std::move(url)) {
+void PostgresStore::release(std::unique_ptr<Connection> connection, bool keep) {
+    {
+        std::lock_guard lock(mutex_);
+        if (keep && connection && connection->link.is_open()) {
+            idle_.push_back(std::move(connection));
+        } else {
+            --open_;
+        }
+    }
+    returned_.notify_one();
+}
+
+// Runs `work` on a pooled connection and gives it back. A broken one takes the idle ones
+// with it (after a restart of the database they are all stale) and the work is tried once
+// more on a new connection: what broke never committed. Database errors become the app's
+// Error, without the URL's password.
+template <typename Work>
+auto PostgresStore::withConnection(Work&& work) {
+    for (int attempt = 1;; ++attempt) {
+        std::unique_ptr<Connection> connection = acquire();
+        try {
+            auto result = work(connection->link);
+            release(std::move(connection), true);
+            return result;
+        } catch (const pqxx::broken_connection& e) {
+            release(std::move(connection), false);
+            std::vector<std::unique_ptr<Connection>> stale;
+            {
+                std::lock_guard lock(mutex_);
+                stale.swap(idle_);
+                open_ -= static_cast<int>(stale.size());
+            }
+            returned_.notify_all();
+            if (attempt == 1) continue;
+            throw Error(std::string("the database cannot be reached: ") + e.what());
+        } catch (const pqxx::failure& e) {
+            release(std::move(connection), true);
+            throw Error(std::string("the database failed: ") + e.what());
+        }
+    }
+}
+
+PostgresStore::PostgresStore(std::string url, int poolSize) : url_(std::move(url)), poolSize_(poolSize) {
     withConnection([](pqxx::connection& c) {
         pqxx::work w(c);
         w.exec(kSchema);

@@ -1,7 +1,11 @@
 #pragma once
 // The store in PostgreSQL, for several servers at once: each claims outbox rows with
-// FOR UPDATE SKIP LOCKED, so two servers never take the same enquiry. A small pool of
-// connections serves the request threads and the sending worker.
+// FOR UPDATE SKIP LOCKED, so two servers never take the same enquiry. A pool of at most
+// `poolSize` connections serves the request threads and the sending worker (the rest
+// wait their turn), so servers together stay under the database's max_connections; a
+// broken connection (the database restarted) is dropped with the idle ones and the work
+// tried once more on a new one.
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -13,7 +17,7 @@ namespace velmora {
 
 class PostgresStore final : public Store {
 public:
-    explicit PostgresStore(std::string url);
+    PostgresStore(std::string url, int poolSize);
     ~PostgresStore() override;
     PostgresStore(const PostgresStore&) = delete;
     PostgresStore& operator=(const PostgresStore&) = delete;
@@ -30,12 +34,17 @@ public:
     void check() override;
 
 private:
+    struct Connection;  // one pqxx connection
     template <typename Work>
     auto withConnection(Work&& work);
+    std::unique_ptr<Connection> acquire();
+    void release(std::unique_ptr<Connection> connection, bool keep);
 
     std::string url_;
+    int poolSize_;
     std::mutex mutex_;
-    struct Connection;  // one pqxx connection
+    std::condition_variable returned_;
+    int open_ = 0;  // idle and in use
     std::vector<std::unique_ptr<Connection>> idle_;
 };
 

@@ -78,8 +78,9 @@ inline constexpr const char* kOtherEvents = "(other)";
 // A batch's names with how often each came, in their first order.
 std::vector<std::pair<std::string, std::int64_t>> countedNames(const std::vector<std::string>& names);
 
-// "sqlite:PATH" (the folder is made) or "postgresql://..." / "postgres://...".
-std::unique_ptr<Store> openStore(const std::string& url);
+// "sqlite:PATH" (the folder is made) or "postgresql://..." / "postgres://..." with at most
+// `poolSize` connections.
+std::unique_ptr<Store> openStore(const std::string& url, int poolSize);
 
 // The target an event is about: its name without the trailing " Loaded".
 std::string targetOfEvent(const std::string& name);
