@@ -28,8 +28,9 @@ struct Relay : ::testing::Test {
     TempDir state{"velmora-relay"};
     const Certificates& certs = Certificates::get();
 
-    std::unique_ptr<SmtpServer> startMail(int port = 0, double delaySeconds = 0) {
+    std::unique_ptr<SmtpServer> startMail(int port = 0, double delaySeconds = 0, const std::string& refuse = {}) {
         SmtpServer::Options o;
+        o.refuse = refuse;
         o.certificate = certs.good;
         o.user = kSender;
         o.password = kPassword;
@@ -113,6 +114,25 @@ TEST_F(Relay, WithTheMailServerDownTheEnquiryWaitsAndGoesOutOnceWhenItIsBack) {
 
 // Killed while the mail server had not yet answered: the mail server did not take it, the
 // restarted server sends it once the killed one's hold on it has run out.
+// A mailbox the mail server refuses for good is not asked again and again: the enquiry
+// ends as refused, said once in the log and on the dashboard.
+TEST_F(Relay, AnEnquiryRefusedForGoodIsNotTriedAgain) {
+    auto mail = startMail(0, 0, kMailbox);
+    auto server = startServer(mail->port(), {"stats.token_env=VELMORA_RELAY_TEST_PASSWORD"});
+    ASSERT_EQ(post(*server, enquiryJson(kEnquiry))->status, 202);
+    waitFor([&] { return readText(server->errors()).find("enquiry 1 failed") != std::string::npos; });
+    settle();  // a retry would come within a second
+    const std::string log = readText(server->errors());
+    EXPECT_THAT(log, HasSubstr("enquiry 1 failed, not to be tried again: the mail server localhost:"));
+    EXPECT_THAT(log, HasSubstr("refused the mail to " + kMailbox + " for good (550)"));
+    EXPECT_THAT(log, ::testing::Not(HasSubstr("not sent (try")));
+    EXPECT_TRUE(mail->messages().empty());
+    httplib::Client client("127.0.0.1", server->port());
+    auto page = client.Get("/stats", {{"Authorization", "Bearer " + kPassword}});
+    EXPECT_THAT(page->body, HasSubstr("<td class=\"n\" id=\"refused\">1</td>"));
+    EXPECT_THAT(page->body, HasSubstr("<td class=\"n\" id=\"waiting\">0</td>"));
+}
+
 TEST_F(Relay, KilledDuringTheSendTheEnquiryGoesOutOnceAfterARestart) {
     auto mail = startMail(0, 3.0);
     auto server = startServer(mail->port());

@@ -181,6 +181,12 @@ void deliverMail(const SmtpOptions& options, const MailMessage& message,
     if (result != CURLE_OK) {
         std::string why = reason[0] != '\0' ? reason : curl_easy_strerror(result);
         while (!why.empty() && (why.back() == '\n' || why.back() == '\r')) why.pop_back();
+        long answer = 0;
+        curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &answer);
+        if (answer >= 550 && answer <= 554) {
+            throw MailRefused("the mail server " + options.host + ":" + std::to_string(options.port) +
+                              " refused the mail to " + message.to + " for good (" + std::to_string(answer) + ")");
+        }
         throw Error("sending the mail to " + message.to + " through " + options.host + ":" +
                     std::to_string(options.port) + " failed: " + why + " (curl error " +
                     std::to_string(static_cast<int>(result)) + ")");

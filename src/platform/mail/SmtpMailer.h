@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/mail/MailThread.h"
+#include "platform/core/Error.h"
 #include "platform/mail/Mailer.h"
 
 namespace velmora {
@@ -36,6 +37,13 @@ public:
 private:
     SmtpOptions options_;
     MailThread thread_;  // last: it stops before the options go
+};
+
+// The mail server refused the mail for good (550-554: no such mailbox, rejected as
+// spam...): sending it again cannot help. Other failures may pass.
+class MailRefused : public Error {
+public:
+    using Error::Error;
 };
 
 // The whole conversation for one mail on the calling thread, for callers that have a

@@ -74,6 +74,10 @@ bool OutboxWorker::sendOne() {
         MailMessage mail = enquiryMail(entry->enquiry, options_.sender, options_.mailbox);
         mail.messageId = outboxMessageId(*entry, options_.sender);
         deliverMail(options_.smtp, mail, options_.smtp.trace, abandon_);
+    } catch (const MailRefused& e) {
+        store_.markRefused(entry->id, e.what());
+        log_("enquiry " + id + " failed, not to be tried again: " + e.what());
+        return true;
     } catch (const std::exception& e) {
         const int attempts = entry->attempts + 1;
         const int delay = retryDelaySeconds(attempts, options_.retryFirstSeconds, options_.retryMaxSeconds);
@@ -83,10 +87,24 @@ bool OutboxWorker::sendOne() {
         return true;
     }
     // Between the mail server's answer and this mark a crash would send it again (the
-    // window is one database write); the resend carries the same Message-ID.
-    store_.markSent(entry->id, options_.name);
-    log_("enquiry " + id + " sent");
-    return true;
+    // window is one database write); the resend carries the same Message-ID. A mark that
+    // fails (a full disk) is tried again while the lease holds the enquiry for this worker.
+    const auto leaseEnds = std::chrono::steady_clock::now() + std::chrono::seconds(options_.leaseSeconds / 2);
+    for (int tries = 1;; ++tries) {
+        try {
+            store_.markSent(entry->id, options_.name);
+            log_("enquiry " + id + " sent");
+            return true;
+        } catch (const std::exception& e) {
+            if (tries == 1) log_("enquiry " + id + " sent, but marking it sent failed (trying again): " + e.what());
+            if (std::chrono::steady_clock::now() >= leaseEnds) {
+                log_("enquiry " + id + " sent, but it could not be marked sent; it may go out again");
+                return true;
+            }
+        }
+        std::unique_lock lock(mutex_);
+        wakeUp_.wait_for(lock, std::chrono::seconds(1), [this] { return stopping_; });
+    }
 }
 
 }  // namespace velmora

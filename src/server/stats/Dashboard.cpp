@@ -120,6 +120,8 @@ std::string renderDashboard(const DashboardData& data) {
     html += "<tr><td>Of those, tried and failed</td><td class=\"n\" id=\"retrying\">" + std::to_string(o.retrying) +
             "</td></tr>";
     html += "<tr><td>Sent</td><td class=\"n\" id=\"sent\">" + std::to_string(o.sent) + "</td></tr>";
+    html += "<tr><td>Refused by the mail server</td><td class=\"n\" id=\"refused\">" + std::to_string(o.refused) +
+            "</td></tr>";
     if (o.oldestWaitingSince) {
         html += "<tr><td>Oldest waiting since</td><td>" + timeOf(static_cast<std::time_t>(*o.oldestWaitingSince)) +
                 "</td></tr>";

@@ -27,6 +27,7 @@ CREATE TABLE IF NOT EXISTS outbox (
     last_error TEXT
 );
 CREATE INDEX IF NOT EXISTS outbox_due ON outbox (next_attempt_at) WHERE sent_at IS NULL;
+ALTER TABLE outbox ADD COLUMN IF NOT EXISTS refused_at BIGINT;
 CREATE TABLE IF NOT EXISTS stat_days (
     day TEXT NOT NULL,
     name TEXT NOT NULL,
@@ -145,13 +146,13 @@ std::int64_t PostgresStore::addEnquiry(const Enquiry& enquiry, const std::string
 std::optional<OutboxEntry> PostgresStore::claimEnquiry(const std::string& worker, int leaseSeconds) {
     return withConnection([&](pqxx::connection& c) -> std::optional<OutboxEntry> {
         pqxx::work w(c);
-        const pqxx::result r =
-            w.exec_params(sql("UPDATE outbox SET claimed_by = $1, claimed_until = NOW + $2 WHERE id = ("
-                              "  SELECT id FROM outbox WHERE sent_at IS NULL AND next_attempt_at <= NOW"
-                              "  AND (claimed_until IS NULL OR claimed_until < NOW)"
-                              "  ORDER BY id LIMIT 1 FOR UPDATE SKIP LOCKED)"
-                              " RETURNING id, name, email, message, attempts, received_at"),
-                          worker, leaseSeconds);
+        const pqxx::result r = w.exec_params(
+            sql("UPDATE outbox SET claimed_by = $1, claimed_until = NOW + $2 WHERE id = ("
+                "  SELECT id FROM outbox WHERE sent_at IS NULL AND refused_at IS NULL AND next_attempt_at <= NOW"
+                "  AND (claimed_until IS NULL OR claimed_until < NOW)"
+                "  ORDER BY id LIMIT 1 FOR UPDATE SKIP LOCKED)"
+                " RETURNING id, name, email, message, attempts, received_at"),
+            worker, leaseSeconds);
         w.commit();
         if (r.empty()) return std::nullopt;
         return OutboxEntry{r[0][0].as<std::int64_t>(),
@@ -172,6 +173,17 @@ void PostgresStore::markSent(std::int64_t id, const std::string& worker) {
     });
 }
 
+void PostgresStore::markRefused(std::int64_t id, const std::string& error) {
+    withConnection([&](pqxx::connection& c) {
+        pqxx::work w(c);
+        w.exec_params(sql("UPDATE outbox SET attempts = attempts + 1, last_error = $1, refused_at = NOW,"
+                          " claimed_by = NULL, claimed_until = NULL WHERE id = $2 AND sent_at IS NULL"),
+                      error, id);
+        w.commit();
+        return 0;
+    });
+}
+
 void PostgresStore::markFailed(std::int64_t id, const std::string& error, int retryAfterSeconds) {
     withConnection([&](pqxx::connection& c) {
         pqxx::work w(c);
@@ -187,17 +199,19 @@ OutboxState PostgresStore::outboxState() {
     return withConnection([](pqxx::connection& c) {
         pqxx::read_transaction r(c);
         const pqxx::result counts = r.exec(
-            "SELECT COUNT(*) FILTER (WHERE sent_at IS NULL),"
-            " COUNT(*) FILTER (WHERE sent_at IS NULL AND attempts > 0),"
+            "SELECT COUNT(*) FILTER (WHERE sent_at IS NULL AND refused_at IS NULL),"
+            " COUNT(*) FILTER (WHERE sent_at IS NULL AND refused_at IS NULL AND attempts > 0),"
             " COUNT(*) FILTER (WHERE sent_at IS NOT NULL),"
-            " MIN(received_at) FILTER (WHERE sent_at IS NULL) FROM outbox");
+            " MIN(received_at) FILTER (WHERE sent_at IS NULL AND refused_at IS NULL),"
+            " COUNT(*) FILTER (WHERE refused_at IS NOT NULL) FROM outbox");
         OutboxState state;
         state.waiting = counts[0][0].as<std::int64_t>();
         state.retrying = counts[0][1].as<std::int64_t>();
         state.sent = counts[0][2].as<std::int64_t>();
         if (!counts[0][3].is_null()) state.oldestWaitingSince = counts[0][3].as<std::int64_t>();
+        state.refused = counts[0][4].as<std::int64_t>();
         const pqxx::result error = r.exec(
-            "SELECT last_error FROM outbox WHERE sent_at IS NULL AND last_error IS NOT NULL"
+            "SELECT last_error FROM outbox WHERE sent_at IS NULL AND refused_at IS NULL AND last_error IS NOT NULL"
             " ORDER BY next_attempt_at DESC LIMIT 1");
         if (!error.empty()) state.lastError = error[0][0].as<std::string>();
         return state;
@@ -262,7 +276,8 @@ std::vector<TargetCount> PostgresStore::topTargets(int limit) {
 void PostgresStore::forgetOlderThan(int sentEnquiryDays, int statsDays) {
     withConnection([&](pqxx::connection& c) {
         pqxx::work w(c);
-        w.exec_params(sql("DELETE FROM outbox WHERE sent_at IS NOT NULL AND sent_at < NOW - $1::bigint * 86400"),
+        w.exec_params(sql("DELETE FROM outbox WHERE sent_at < NOW - $1::bigint * 86400"
+                          " OR refused_at < NOW - $1::bigint * 86400"),
                       sentEnquiryDays);
         w.exec_params(
             "DELETE FROM stat_days WHERE day < to_char((now() AT TIME ZONE 'UTC') -"

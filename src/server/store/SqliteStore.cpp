@@ -114,6 +114,25 @@ void execute(sqlite3* db, const char* sql) {
 }
 }  // namespace
 
+namespace {
+// Refusals for good came later: older files get their column.
+void addRefusedColumn(sqlite3* db) {
+    execute(db, "BEGIN IMMEDIATE");
+    try {
+        const bool has = [db] {
+            Statement columns(db, "SELECT COUNT(*) FROM pragma_table_info('outbox') WHERE name = 'refused_at'");
+            columns.step();
+            return columns.integer(0) > 0;
+        }();
+        if (!has) execute(db, "ALTER TABLE outbox ADD COLUMN refused_at INTEGER");
+    } catch (...) {
+        execute(db, "ROLLBACK");
+        throw;
+    }
+    execute(db, "COMMIT");
+}
+}  // namespace
+
 void SqliteStore::open(Connection& connection, const std::string& path, const char* synchronous) {
     if (sqlite3_open_v2(path.c_str(), &connection.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK) {
@@ -135,6 +154,7 @@ SqliteStore::SqliteStore(const std::string& path) {
     try {
         open(durable_, path, "FULL");
         execute(durable_.db, kSchema);
+        addRefusedColumn(durable_.db);
         open(relaxed_, path, "NORMAL");
     } catch (...) {
         sqlite3_close(durable_.db);
@@ -204,7 +224,7 @@ std::optional<OutboxEntry> SqliteStore::claimEnquiry(const std::string& worker, 
     // One statement: choosing and taking the row cannot be split by another process.
     Statement claim(db,
                     "UPDATE outbox SET claimed_by = ?, claimed_until = ? WHERE id = ("
-                    "  SELECT id FROM outbox WHERE sent_at IS NULL AND next_attempt_at <= ?"
+                    "  SELECT id FROM outbox WHERE sent_at IS NULL AND refused_at IS NULL AND next_attempt_at <= ?"
                     "  AND (claimed_until IS NULL OR claimed_until < ?) ORDER BY id LIMIT 1)"
                     " RETURNING id, name, email, message, attempts, received_at");
     claim.bind(1, worker).bind(2, when + leaseSeconds).bind(3, when).bind(4, when);
@@ -228,6 +248,16 @@ void SqliteStore::markSent(std::int64_t id, const std::string& worker) {
     sent.step();
 }
 
+void SqliteStore::markRefused(std::int64_t id, const std::string& error) {
+    std::scoped_lock lock(writing_, relaxed_.mutex);
+    sqlite3* db = relaxed_.db;
+    Statement refused(db,
+                      "UPDATE outbox SET attempts = attempts + 1, last_error = ?, refused_at = ?,"
+                      " claimed_by = NULL, claimed_until = NULL WHERE id = ? AND sent_at IS NULL");
+    refused.bind(1, error).bind(2, now()).bind(3, id);
+    refused.step();
+}
+
 void SqliteStore::markFailed(std::int64_t id, const std::string& error, int retryAfterSeconds) {
     std::scoped_lock lock(writing_, relaxed_.mutex);
     sqlite3* db = relaxed_.db;
@@ -243,17 +273,20 @@ OutboxState SqliteStore::outboxState() {
     sqlite3* db = relaxed_.db;
     OutboxState state;
     Statement counts(db,
-                     "SELECT COUNT(*) FILTER (WHERE sent_at IS NULL),"
-                     " COUNT(*) FILTER (WHERE sent_at IS NULL AND attempts > 0),"
+                     "SELECT COUNT(*) FILTER (WHERE sent_at IS NULL AND refused_at IS NULL),"
+                     " COUNT(*) FILTER (WHERE sent_at IS NULL AND refused_at IS NULL AND attempts > 0),"
                      " COUNT(*) FILTER (WHERE sent_at IS NOT NULL),"
-                     " MIN(received_at) FILTER (WHERE sent_at IS NULL) FROM outbox");
+                     " MIN(received_at) FILTER (WHERE sent_at IS NULL AND refused_at IS NULL),"
+                     " COUNT(*) FILTER (WHERE refused_at IS NOT NULL) FROM outbox");
     counts.step();
     state.waiting = counts.integer(0);
     state.retrying = counts.integer(1);
     state.sent = counts.integer(2);
     if (!counts.isNull(3)) state.oldestWaitingSince = counts.integer(3);
+    state.refused = counts.integer(4);
     Statement error(db,
                     "SELECT last_error FROM outbox WHERE sent_at IS NULL AND last_error IS NOT NULL"
+                    " AND refused_at IS NULL"
                     " ORDER BY next_attempt_at DESC LIMIT 1");
     if (error.step()) state.lastError = error.text(0);
     return state;
@@ -316,7 +349,7 @@ std::vector<TargetCount> SqliteStore::topTargets(int limit) {
 void SqliteStore::forgetOlderThan(int sentEnquiryDays, int statsDays) {
     std::scoped_lock lock(writing_, relaxed_.mutex);
     sqlite3* db = relaxed_.db;
-    Statement enquiries(db, "DELETE FROM outbox WHERE sent_at IS NOT NULL AND sent_at < ?");
+    Statement enquiries(db, "DELETE FROM outbox WHERE sent_at < ?1 OR refused_at < ?1");
     enquiries.bind(1, now() - static_cast<std::int64_t>(sentEnquiryDays) * 86400).step();
     Statement days(db, "DELETE FROM stat_days WHERE day < ?");
     days.bind(1, dayOf(now() - static_cast<std::int64_t>(statsDays) * 86400)).step();

@@ -29,6 +29,7 @@ public:
     std::optional<OutboxEntry> claimEnquiry(const std::string& worker, int leaseSeconds) override;
     void markSent(std::int64_t id, const std::string& worker) override;
     void markFailed(std::int64_t id, const std::string& error, int retryAfterSeconds) override;
+    void markRefused(std::int64_t id, const std::string& error) override;
     OutboxState outboxState() override;
     void addEvents(const std::vector<std::string>& names, int namesPerDay) override;
     std::vector<DayCount> findsPerDay(int days) override;

@@ -23,6 +23,7 @@ struct OutboxState {
     std::int64_t waiting = 0;   // not sent yet
     std::int64_t retrying = 0;  // of those, tried at least once
     std::int64_t sent = 0;
+    std::int64_t refused = 0;  // by the mail server, for good
     std::optional<std::int64_t> oldestWaitingSince;  // unix seconds
     std::string lastError;                           // of the most recent failed try still waiting
 };
@@ -53,6 +54,8 @@ public:
     virtual void markSent(std::int64_t id, const std::string& worker) = 0;
     // The try failed: due again in `retryAfterSeconds`.
     virtual void markFailed(std::int64_t id, const std::string& error, int retryAfterSeconds) = 0;
+    // The mail server refused it for good: it is never tried again.
+    virtual void markRefused(std::int64_t id, const std::string& error) = 0;
     virtual OutboxState outboxState() = 0;
 
     // Usage events by their names ("Card_Torvin Loaded"), received now, counted per name
