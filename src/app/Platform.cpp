@@ -131,8 +131,11 @@ Platform::Platform(App& app, App::Mode mode, const Observers& observers) : backe
 
     const AppOptions& options = app.options();
     if (options.camera >= 0 || !options.cameraFile.empty()) {
-        b.camera = std::make_unique<CameraTrackerBackend>(
-            cameraTrackerOptionsFrom(app.settings(), options.camera, options.cameraFile, app.dataDir()));
+        CameraTrackerOptions camera =
+            cameraTrackerOptionsFrom(app.settings(), options.camera, options.cameraFile, app.dataDir());
+        // The runner plays a video in step with its fixed clock; the window at the video's pace.
+        if (mode == App::Mode::Headless) camera.clock = [&engine] { return engine.time(); };
+        b.camera = std::make_unique<CameraTrackerBackend>(std::move(camera));
     }
     b.tracker = std::make_unique<Tracker>(
         engine, b.camera ? static_cast<TrackerBackend&>(*b.camera) : static_cast<TrackerBackend&>(b.scriptedTracker));

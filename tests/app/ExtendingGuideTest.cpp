@@ -1,13 +1,11 @@
 // docs/extending.md's printed-target example, followed word for word on a copy of the data
 // folder: the picture, the scene entry, its include, its title and a camera video, then
 // `velmora check` and the app finding the new target in that video.
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
-#include <thread>
 
 #include <unistd.h>
 
@@ -101,15 +99,9 @@ TEST_F(ExtendingGuide, ATargetAddedByDataAloneIsFoundInACameraVideo) {
     App app(options, App::Mode::Headless, observers);
     EXPECT_EQ(targetTitle(app.settings(), "Sticker_Box"), "The box sticker");
     app.engine().scenes().load("AR");
-    // The camera plays the two-second video at its own pace, looping: wait for its frames.
-    // The wait ends at the find; its ceiling leaves room for sanitizers on a loaded machine.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    const auto found = [&] { return std::find(log.begin(), log.end(), "Trackable Sticker_Box found") != log.end(); };
-    while (!found() && std::chrono::steady_clock::now() < deadline) {
-        app.engine().step(1.0 / 60);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_TRUE(found());
+    // The run plays the two-second video in step with its clock: one pass of it is enough.
+    for (int frame = 0; frame < 120; ++frame) app.engine().step(1.0 / 60);
+    EXPECT_THAT(log, Contains("Trackable Sticker_Box found"));
     EXPECT_THAT(stats, Contains("Sticker_Box Loaded"));
 }
 

@@ -56,6 +56,10 @@ CameraTrackerBackend::CameraTrackerBackend(CameraTrackerOptions options)
     }
     c.next = c.video->next();
     if (!c.next) throw Error("cannot read " + source_ + ": it gives no frames");
+    if (c.file && options_.clock) {
+        options_.paceFile = false;
+        worker_.keepInStep();
+    }
 }
 
 CameraTrackerBackend::~CameraTrackerBackend() = default;
@@ -66,6 +70,7 @@ std::vector<std::string> CameraTrackerBackend::setTargets(const std::vector<cons
 }
 
 void CameraTrackerBackend::poll(std::vector<TargetObservation>& observations) {
+    if (capture_->file && options_.clock) worker_.catchUp(options_.clock());
     TrackingWorker::Handover handover = worker_.poll(observations);
     finished_ = handover.ended;
     if (handover.picture.width > 0) background_->update(std::move(handover.picture));

@@ -4,6 +4,7 @@
 // TrackingWorker); new targets are read, described and rated there, so a scene with many
 // targets opens at once. The newest camera picture is kept for the window as the AR
 // background and published on the main thread in poll().
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -19,7 +20,11 @@ struct CameraTrackerOptions {
     std::string videoFile;  // a file to play instead of a camera
     bool loopFile = true;   // start the file again at its end
     bool paceFile = true;   // play the file at its own frame rate (off: as fast as possible)
-    std::string dataDir;    // relative reference pictures are looked up here
+    // A fixed clock (the runner's) that a file is played in step with instead: before each
+    // poll, every frame of the file up to the clock's time is tracked, so the same run
+    // reports the same on any machine under any load.
+    std::function<double()> clock;
+    std::string dataDir;  // relative reference pictures are looked up here
     TrackerOptions tracking;
 };
 

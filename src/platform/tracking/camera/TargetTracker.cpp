@@ -249,6 +249,8 @@ void TargetTracker::follow(Track& track, int t, const std::vector<cv::Mat>& pyra
     }
     if (static_cast<int>(track.framePoints.size()) < options_.minFlowPoints) return lose(track, t, frame);
     fitted(track, t, homography);
+    // A print sliding out goes once most of it has left, however well its last corner is followed.
+    if (!mostlyInFrame(track, t, frame)) return letGo(track);
     // Few points (a blurred frame) still make a fit: only a failed re-detection says Limited.
     track.status = track.limitedCount == 0 ? TrackingStatus::Tracked : TrackingStatus::Limited;
     smooth(track, t, seconds_, false);

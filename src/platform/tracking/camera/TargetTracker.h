@@ -14,8 +14,8 @@
 //                 print there: a passing hand is bridged, a print taken away is let go.
 //   Limited (1)   while followed but the region no longer correlates with the picture at
 //                 a re-detection (flow may have slid onto something else).
-//   NoPose (0)    otherwise: a hold ran out, the print left the frame, or Limited
-//                 persisted `limitedChecks` re-detections.
+//   NoPose (0)    otherwise: a hold ran out, less than half of the print is left in the
+//                 frame, or Limited persisted `limitedChecks` re-detections.
 // Only changes are reported: a status change, or a new pose while the status has one.
 // Poses are smoothed per corner with a One-Euro filter, reset at each fresh detection.
 #include <memory>

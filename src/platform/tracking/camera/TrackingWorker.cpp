@@ -76,6 +76,23 @@ std::optional<CameraFrame> TrackingWorker::nextOffered() {
     return std::exchange(offered_, std::nullopt);
 }
 
+void TrackingWorker::catchUp(double seconds) {
+    std::unique_lock lock(mutex_);
+    if (!worker_.joinable()) return;
+    clock_ = seconds;
+    wake_.notify_one();
+    caughtUp_.wait(lock, [&] { return ended_ || (waitingAt_ > seconds && !pendingTargets_); });
+}
+
+bool TrackingWorker::awaitTurn(double seconds) {
+    std::unique_lock lock(mutex_);
+    waitingAt_ = seconds;
+    caughtUp_.notify_all();
+    wake_.wait(lock, [&] { return seconds <= clock_ || pendingTargets_ || stop_; });
+    waitingAt_.reset();
+    return !pendingTargets_ && !stop_;
+}
+
 TrackingWorker::Handover TrackingWorker::poll(std::vector<TargetObservation>& observations) {
     Handover handover;
     std::string failure;
@@ -122,12 +139,14 @@ void TrackingWorker::run() {
     std::lock_guard lock(mutex_);
     if (failure_.empty()) failure_ = failure;
     ended_ = true;
+    caughtUp_.notify_all();
 }
 
 void TrackingWorker::play() {
     std::unique_ptr<TargetTracker> tracker;
     std::vector<TargetObservation> changes;
     cv::Mat gray;
+    std::optional<CameraFrame> frame;  // read, not yet tracked
     while (true) {
         std::optional<Targets> fresh;
         {
@@ -146,10 +165,9 @@ void TrackingWorker::play() {
             std::lock_guard lock(mutex_);
             for (auto& line : lines) notices_.push_back(std::move(line));
         }
-        std::optional<CameraFrame> frame;
         if (next_) {
-            frame = next_();
-            if (!frame) return;
+            if (!frame && !(frame = next_())) return;
+            if (inStep_ && !awaitTurn(frame->seconds)) continue;
         } else if (!(frame = nextOffered())) {
             continue;
         }
@@ -157,6 +175,7 @@ void TrackingWorker::play() {
         changes.clear();
         const auto start = std::chrono::steady_clock::now();
         tracker->process(gray, frame->seconds, changes);
+        frame.reset();
         if (timer_) {
             timer_(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(),
                    tracker->lastFrameDetected());

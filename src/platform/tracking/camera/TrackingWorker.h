@@ -60,6 +60,15 @@ public:
     using FrameTimer = std::function<void(double ms, bool detected)>;
     void timeFrames(FrameTimer timer) { timer_ = std::move(timer); }
 
+    // Keeps a worker with a source of its own in step with a fixed clock (the runner's), so
+    // that what it reports depends on the frames alone, never on the machine's speed or load:
+    // it tracks no frame later than the time catchUp last gave. Set before the first
+    // setTargets.
+    void keepInStep() { inStep_ = true; }
+    // Returns once the targets are described and every frame up to `seconds` is tracked
+    // (the next one lies beyond it, or the source has ended or failed).
+    void catchUp(double seconds);
+
     // Follows these targets from the next frame on; starts the worker on the first call.
     // The worker reads and describes their pictures, holding up no other thread, and says
     // through notices() which it left out.
@@ -86,6 +95,9 @@ private:
     void play();
     // The next handed frame; empty when woken for new targets or to stop.
     std::optional<CameraFrame> nextOffered();
+    // In step: holds a frame back until the clock has reached it; false when woken for new
+    // targets or the stop instead.
+    bool awaitTurn(double seconds);
     void queue(std::vector<TargetObservation>& changes);
 
     std::string source_;
@@ -93,7 +105,11 @@ private:
     bool rateTargets_;
     FrameTimer timer_;
     std::mutex mutex_;
-    std::condition_variable wake_;  // an offered frame, new targets or the stop
+    std::condition_variable wake_;  // an offered frame, new targets, the clock or the stop
+    std::condition_variable caughtUp_;
+    bool inStep_ = false;
+    double clock_ = -1;                // in step: frames up to this time may be tracked
+    std::optional<double> waitingAt_;  // in step: the held-back frame's time
     struct Targets {
         std::vector<TargetSpec> specs;
         TrackerOptions options;
