@@ -14,18 +14,33 @@ std::size_t characters(std::string_view utf8) {
 
 bool wordCharacter(char c) { return c != ' ' && c != '\t' && c != '\n' && c != '\r'; }
 
-// Every line break (LF, CR LF, CR) as `lineBreak`: a line feed, or a blank in one line.
-std::string withBreaks(std::string_view text, char lineBreak) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' || text[i] == '\n') {
-            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-            out += lineBreak;
-        } else {
-            out += text[i];
-        }
+// The length in bytes of the valid UTF-8 character at the start of `text`; 0 when its bytes
+// are none (a stray continuation byte, an overlong form, a surrogate, past U+10FFFF, cut off).
+std::size_t validCharacter(std::string_view text) {
+    const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned lead = byte(0);
+    if (lead < 0x80) return 1;
+    std::size_t length = 0;
+    unsigned low = 0x80;  // the second byte's range, narrower where overlong forms or surrogates lie
+    unsigned high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return 0;
     }
-    return out;
+    if (text.size() < length || byte(1) < low || byte(1) > high) return 0;
+    for (std::size_t i = 2; i < length; ++i) {
+        if (!continuation(text[i])) return 0;
+    }
+    return length;
 }
 
 }  // namespace
@@ -64,17 +79,30 @@ void InputField::insert(std::string_view typed) {
     keepInside();
     missing = false;
     eraseSelection();
-    const std::string flat = withBreaks(typed, multiline ? '\n' : ' ');
-    std::string_view accepted = flat;
-    if (characterLimit > 0) {
-        const std::size_t room =
-            static_cast<std::size_t>(characterLimit) - std::min<std::size_t>(characterLimit, characters(text));
-        std::size_t end = 0;
-        for (std::size_t taken = 0; end < flat.size() && taken < room; ++taken) {
-            ++end;
-            while (end < flat.size() && continuation(flat[end])) ++end;
+    // A paste may be anything: what is not UTF-8 is left out, so that the limit counts
+    // what is shown, and the field's bytes stay bounded however many there are.
+    std::size_t room = characterLimit > 0 ? static_cast<std::size_t>(characterLimit) -
+                                                std::min<std::size_t>(characterLimit, characters(text))
+                                          : std::string::npos;
+    std::size_t bytes = kMostBytes - std::min(kMostBytes, text.size());
+    std::string accepted;
+    for (std::size_t at = 0; at < typed.size() && room > 0;) {
+        if (typed[at] == '\r' || typed[at] == '\n') {
+            // Each line break (LF, CR LF, CR): a line feed, or a blank in one line.
+            at += typed.compare(at, 2, "\r\n") == 0 ? 2 : 1;
+            if (bytes == 0) break;
+            accepted += multiline ? '\n' : ' ';
+            --bytes;
+        } else if (const std::size_t length = validCharacter(typed.substr(at)); length == 0) {
+            ++at;
+            continue;
+        } else {
+            if (length > bytes) break;
+            accepted.append(typed.substr(at, length));
+            at += length;
+            bytes -= length;
         }
-        accepted = accepted.substr(0, end);
+        --room;
     }
     text.insert(caret, accepted);
     caret = anchor = caret + accepted.size();

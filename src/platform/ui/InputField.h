@@ -18,7 +18,9 @@ class InputField : public Component {
 public:
     std::string text;
     std::string placeholder;
-    int characterLimit = 0;  // 0: no limit
+    int characterLimit = 0;  // 0: none but kMostBytes
+    // What any field holds at most, whatever its limit says.
+    static constexpr std::size_t kMostBytes = 64 * 1024;
     bool multiline = false;
     // The keyboard a phone offers for it: "email" for an address, else ordinary text.
     std::string keyboard;
@@ -31,8 +33,9 @@ public:
     std::string composition;
 
     // Typed or pasted text replaces the selection. Each line break (LF, CR LF or CR) is a
-    // line feed, or a space in a single-line field; the limit counts characters, not bytes, and
-    // stops the insertion at the first character that does not fit.
+    // line feed, or a space in a single-line field; bytes that are not UTF-8 are left out. The
+    // limit counts characters, not bytes, and stops the insertion at the first character that
+    // does not fit, as kMostBytes does.
     void insert(std::string_view typed);
     // The selection, or else the character before (after) the caret.
     void backspace();

@@ -65,6 +65,19 @@ TEST(InputFieldEditing, KeysAndTypingEditAroundTheCaretAndTheSelection) {
         // The limit counts characters and cuts the insertion where it is reached.
         {"ab|", [](InputField& f) { f.insert("\xC3\xA9xy"); }, "ab\xC3\xA9|", false, 3},
         {"ab^c|", [](InputField& f) { f.insert("xyz"); }, "abx|", false, 3},
+        // What is not UTF-8 counts for nothing and is left out: stray continuation bytes, an
+        // overlong form, a surrogate, a character cut off.
+        {"|", [](InputField& f) { f.insert("A" + std::string(100'000, '\x80') + "BCD"); }, "AB|", false, 2},
+        {"|",
+         [](InputField& f) {
+             f.insert(
+                 "a\xC0\xAF"
+                 "b\xED\xA0\x80"
+                 "c\xF4\x90\x80\x80"
+                 "d\xE2\x82");
+         },
+         "abcd|"},
+        {"|", [](InputField& f) { f.insert("\xF0\x9F\x98\x80\xE2\x82\xAC"); }, "\xF0\x9F\x98\x80\xE2\x82\xAC|"},
         {"ab|c", [](InputField& f) { f.moveLeft(false); }, "a|bc"},
         {"ab|c", [](InputField& f) { f.moveLeft(true); }, "a|b^c"},
         {"a|b^c",
@@ -93,6 +106,16 @@ TEST(InputFieldEditing, KeysAndTypingEditAroundTheCaretAndTheSelection) {
         e.edit(field);
         EXPECT_EQ(marked(field), e.after);
     }
+}
+
+// A field without a limit still keeps no more than its bytes allow, a paste at a time.
+TEST(InputFieldEditing, KeepsNoMoreThanItsBytesWithoutALimit) {
+    InputField field;
+    field.insert(std::string(InputField::kMostBytes - 1, 'a') + "\xC3\xA9");
+    EXPECT_EQ(field.text.size(), InputField::kMostBytes - 1) << "a character that does not fit is left out whole";
+    field.insert("b\nc");
+    EXPECT_EQ(field.text.size(), InputField::kMostBytes);
+    EXPECT_EQ(field.text.back(), 'b');
 }
 
 TEST(InputFieldEditing, TextSetFromOutsideBringsTheCaretBackInsideBeforeAnEdit) {
