@@ -12,8 +12,19 @@ namespace velmora {
 
 namespace {
 
-std::size_t keepBody(char* data, std::size_t size, std::size_t count, void* body) {
-    static_cast<std::string*>(body)->append(data, size * count);
+// The relay's answer, kept up to kMostRelayAnswerBytes: past them the transfer stops.
+struct Answer {
+    std::string body;
+    bool tooLarge = false;
+};
+
+std::size_t keepAnswer(char* data, std::size_t size, std::size_t count, void* kept) {
+    auto& answer = *static_cast<Answer*>(kept);
+    if (size * count > kMostRelayAnswerBytes - answer.body.size()) {
+        answer.tooLarge = true;
+        return 0;  // anything else than the size given aborts the transfer
+    }
+    answer.body.append(data, size * count);
     return size * count;
 }
 
@@ -30,7 +41,7 @@ void post(const RelayOptions& options, const MailMessage& message, const std::at
     if (!curl) throw Error("the relay client could not be started");
     std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(
         curl_slist_append(nullptr, "Content-Type: application/json"), curl_slist_free_all);
-    std::string answer;
+    Answer answer;
     char reason[CURL_ERROR_SIZE] = {};
     CURL* h = curl.get();
     curl_easy_setopt(h, CURLOPT_URL, options.url.c_str());
@@ -41,28 +52,39 @@ void post(const RelayOptions& options, const MailMessage& message, const std::at
     curl_easy_setopt(h, CURLOPT_TIMEOUT, options.timeoutSeconds);
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, reason);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, keepBody);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, keepAnswer);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &answer);
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, onProgress);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(&stopping));
     const CURLcode result = curl_easy_perform(h);
+    if (answer.tooLarge) {
+        throw Error("the relay at " + options.url + " answered with more than " +
+                    std::to_string(kMostRelayAnswerBytes >> 10) + " KB");
+    }
     if (result != CURLE_OK) {
-        throw Error("posting the enquiry to " + options.url + " failed: " +
-                    (reason[0] != '\0' ? std::string(reason) : curl_easy_strerror(result)) + " (curl error " +
-                    std::to_string(static_cast<int>(result)) + ")");
+        throw Error("posting the enquiry to " + options.url +
+                    " failed: " + (reason[0] != '\0' ? std::string(reason) : curl_easy_strerror(result)) +
+                    " (curl error " + std::to_string(static_cast<int>(result)) + ")");
     }
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     if (status == 202) return;
-    std::string why = "no reason given";
-    const auto parsed = nlohmann::json::parse(answer, nullptr, false);
-    if (parsed.is_object() && parsed.contains("error") && parsed["error"].is_string()) why = parsed["error"];
     throw Error("the relay at " + options.url + " did not take the enquiry (HTTP " + std::to_string(status) +
-                "): " + why);
+                "): " + relayRefusalReason(answer.body));
 }
 
 }  // namespace
+
+std::string relayRefusalReason(std::string_view answer) {
+    const auto parsed = nlohmann::json::parse(answer, nullptr, false);
+    if (!parsed.is_object() || !parsed.contains("error") || !parsed["error"].is_string()) return "no reason given";
+    const auto& reason = parsed["error"].get_ref<const std::string&>();
+    if (reason.size() <= kMostRelayReasonBytes) return reason;
+    std::size_t cut = kMostRelayReasonBytes;
+    while (cut > 0 && (static_cast<unsigned char>(reason[cut]) & 0xC0) == 0x80) --cut;  // a character whole
+    return reason.substr(0, cut) + "...";
+}
 
 RelayMailer::RelayMailer(RelayOptions options)
     : options_(std::move(options)),

@@ -3,12 +3,23 @@
 // JSON to the agency's server (POST RELAY_URL, {"name", "email", "message"}), which stores
 // it and mails it on; the mail password stays on the server. The post runs on the
 // backend's mail thread; the send succeeds when the server answers 202 (stored).
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "platform/mail/MailThread.h"
 #include "platform/mail/Mailer.h"
 
 namespace velmora {
+
+// What of the relay's answer the client keeps, and of its reason for a refusal the log
+// shows: a relay's answer is outside input too.
+inline constexpr std::size_t kMostRelayAnswerBytes = 64 * 1024;
+inline constexpr std::size_t kMostRelayReasonBytes = 200;
+
+// The "error" text of a relay's refusal ({"error": "..."}), cut to kMostRelayReasonBytes;
+// "no reason given" when the answer has none.
+std::string relayRefusalReason(std::string_view answer);
 
 struct RelayOptions {
     std::string url;  // http:// or https://
