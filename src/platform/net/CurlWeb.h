@@ -26,6 +26,9 @@ namespace velmora {
 struct CurlWebOptions {
     long connectTimeoutSeconds = 15;
     long timeoutSeconds = 60;  // a whole transfer, after which it counts as failed
+    // A transfer that moves not one byte for this long fails: a silent server would
+    // otherwise hold a download, and those queued behind it, for the whole timeout.
+    long stalledSeconds = 4;
     std::string userAgent = "Velmora";
     // The most a body may hold once decoded (a compressed body counts as it unpacks); a
     // larger one fails the request, keeping what fitted.

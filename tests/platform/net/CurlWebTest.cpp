@@ -13,6 +13,9 @@
 #include <mutex>
 #include <set>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <zlib.h>
@@ -127,6 +130,25 @@ TEST_F(CurlWebTest, FailuresYieldWhatTheAppExpects) {
         EXPECT_FALSE(failed->failure().empty());
         EXPECT_EQ(failed->text(), "");
     }
+}
+
+// A server that takes the connection and then says nothing fails the request once it has
+// been silent for the stall time, not the whole transfer's timeout.
+TEST(CurlWebLimits, ASilentServerFailsTheRequestOnceItStalls) {
+    const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(::listen(silent, 8), 0);  // the kernel completes the connections; nobody answers
+    ASSERT_EQ(::getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    CurlWeb web(CurlWebOptions{.timeoutSeconds = 600, .stalledSeconds = 1});
+    const auto request = web.getText("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/news/1.txt");
+    pollUntilDone(web, {request});
+    ::close(silent);
+    EXPECT_FALSE(request->succeeded());
+    EXPECT_THAT(request->failure(), ::testing::HasSubstr("too slow"));
 }
 
 // A picture request is back as soon as its bytes are, so the next request need not wait
