@@ -62,6 +62,7 @@ App::App(const AppOptions& options, Mode mode, const Observers& observers)
     });
     if (observers.sceneLoaded) scenes.onLoaded(observers.sceneLoaded);
     engine_.services().provide<Settings>(settings_);
+    engine_.services().provide<Assets>(assets_);
     engine_.services().provide<OfflineChoice>(offlineChoice_);
     platform_ = std::make_unique<Platform>(*this, mode, observers);
 }

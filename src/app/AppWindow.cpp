@@ -1,7 +1,6 @@
 #include "app/AppWindow.h"
 
 #include "app/Platform.h"
-#include "platform/config/AgencyContent.h"
 
 namespace velmora {
 
@@ -15,10 +14,6 @@ WindowOptions appWindowOptions(App& app) {
     options.renderer.backgroundWork = true;
     options.renderer.uploadBytesPerFrame = 4u << 20;
     options.cameraImage = [&app] { return app.platform().cameraPicture(); };
-    options.targetTitle = [&app](const std::string& target) { return targetTitle(app.settings(), target); };
-    options.reportTracking = [&app](const std::string& target, TrackingStatus status, const TargetPose&) {
-        app.platform().reportTracking(target, static_cast<int>(status));
-    };
     return options;
 }
 

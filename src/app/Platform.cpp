@@ -17,6 +17,7 @@
 #include "platform/stats/TranscriptStats.h"
 #include "platform/system/RecordingUrlOpener.h"
 #include "platform/system/SpawnUrlOpener.h"
+#include "platform/tracking/HandTracking.h"
 #include "platform/tracking/ScriptedTrackerBackend.h"
 #include "platform/tracking/Tracker.h"
 #include "platform/tracking/camera/CameraTrackingSettings.h"
@@ -26,6 +27,30 @@ namespace velmora {
 
 // Each backend the run needs, owned here for the app's life; the engine's services point
 // at them.
+namespace {
+
+// Without a camera picture the scripted backend reports what is chosen by hand.
+class ScriptedHands final : public HandTracking {
+public:
+    ScriptedHands(ScriptedTrackerBackend& scripted, const std::unique_ptr<CameraTrackerBackend>& camera,
+                  const std::unique_ptr<Tracker>& tracker)
+        : scripted_(scripted), camera_(camera), tracker_(tracker) {}
+    [[nodiscard]] bool active() const override { return !camera_ || camera_->background() == nullptr; }
+    [[nodiscard]] bool keys() const override { return true; }
+    void report(const std::string& targetName, TrackingStatus status, const TargetPose& pose) override {
+        if (camera_) throw Error("the camera reports the targets in this run");
+        scripted_.set(targetName, status, pose);
+        tracker_->feed();
+    }
+
+private:
+    ScriptedTrackerBackend& scripted_;
+    const std::unique_ptr<CameraTrackerBackend>& camera_;
+    const std::unique_ptr<Tracker>& tracker_;
+};
+
+}  // namespace
+
 struct Platform::Backends {
     std::unique_ptr<AudioOutput> audio;
     std::unique_ptr<Stats> stats;
@@ -40,6 +65,7 @@ struct Platform::Backends {
     std::unique_ptr<Tracker> tracker;
     std::unique_ptr<FfmpegVideoService> video;
     std::unique_ptr<PhysicsWorld> physics;
+    ScriptedHands hands{scriptedTracker, camera, tracker};
 };
 
 namespace {
@@ -140,6 +166,7 @@ Platform::Platform(App& app, App::Mode mode, const Observers& observers) : backe
     b.tracker = std::make_unique<Tracker>(
         engine, b.camera ? static_cast<TrackerBackend&>(*b.camera) : static_cast<TrackerBackend&>(b.scriptedTracker));
     engine.addFrameService(Engine::Phase::Feed, [tracker = b.tracker.get()] { tracker->feed(); });
+    services.provide<HandTracking>(b.hands);
 }
 
 Platform::~Platform() = default;
@@ -149,10 +176,12 @@ void Platform::setReachability(const std::string& mode) { backends_->network->se
 TexturePtr Platform::cameraPicture() const { return backends_->camera ? backends_->camera->background() : nullptr; }
 
 void Platform::reportTracking(const std::string& targetName, int status) {
-    if (backends_->camera) throw Error("track " + targetName + ": the camera reports the targets in this run");
-    backends_->scriptedTracker.set(targetName, trackingStatusFromInt(status));
-    // A scripted report reaches the target at once, as a press does.
-    backends_->tracker->feed();
+    const TrackingStatus reported = trackingStatusFromInt(status);
+    try {
+        backends_->hands.report(targetName, reported, {});
+    } catch (const Error& e) {
+        throw Error("track " + targetName + ": " + e.what());
+    }
 }
 
 }  // namespace velmora

@@ -7,23 +7,12 @@
 #include "app/App.h"
 #include "app/Platform.h"
 #include "app/Runner.h"
-#include "platform/config/AgencyContent.h"
 #include "platform/core/SceneManager.h"
 #include "platform/gfx/GlContext.h"
 #include "platform/gfx/SceneRenderer.h"
 #include "platform/image/ImageCodec.h"
 
 namespace velmora {
-
-DrawState headlessDrawState(App& app) {
-    DrawState state;
-    if (!app.platform().cameraPicture()) {
-        state.targetList = printedPieces(app.engine().scenes().current(), [&app](const std::string& target) {
-            return targetTitle(app.settings(), target);
-        });
-    }
-    return state;
-}
 
 Screenshots::Screenshots(App& app, std::string dir) : app_(app), dir_(std::move(dir)) {
     if (dir_.empty()) return;
@@ -47,7 +36,7 @@ void Screenshots::take(const std::string& name) {
     if (!renderer_) return;
     Engine& engine = app_.engine();
     if (!engine.scenes().hasScene()) throw Error("screenshot " + name + ": no scene is loaded");
-    renderer_->draw(engine.scenes().current(), headlessDrawState(app_));
+    renderer_->draw(engine.scenes().current());
     writePng((std::filesystem::path(dir_) / (name + ".png")).string(), renderer_->readPixels());
 }
 

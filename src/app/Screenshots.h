@@ -13,10 +13,6 @@ class App;
 class GlContext;
 class Runner;
 
-// What the screen adds to a frame of the headless app: it has no camera, so an AR scene
-// shows its printed pieces to choose from, as the window does.
-[[nodiscard]] DrawState headlessDrawState(App& app);
-
 class Screenshots {
 public:
     Screenshots(App& app, std::string dir);

@@ -2,6 +2,7 @@
 
 #include "ar/CoasterExplosion.h"
 #include "ar/CoasterManager.h"
+#include "ar/NoCameraScreen.h"
 #include "ar/TrackableEventHandler.h"
 #include "ar/TrackableEventHandlerOilPainting.h"
 
@@ -12,6 +13,7 @@ void registerArComponents(ComponentRegistry& registry) {
     registry.add<TrackableEventHandlerOilPainting>();
     registry.add<CoasterManager>();
     registry.add<CoasterExplosion>();
+    registry.add<NoCameraScreen>();
 }
 
 }  // namespace velmora

@@ -54,10 +54,6 @@ EM_JS(char*, velmora_page_url, (const char* relative), {
     return p;
 });
 
-// A phone or tablet: its only pointer is a finger and it has no keys to offer.
-EM_JS(bool, velmora_page_is_touch_only, (),
-      { return window.matchMedia("(hover: none) and (pointer: coarse)").matches; });
-
 namespace {
 
 std::string takeText(char* text) {
@@ -238,7 +234,6 @@ int main() {
         windowOptions.renderer.fontDir = "/fonts";
         windowOptions.textEntry = placePhoneKeyboard;
         followPhoneBackKey(windowOptions);
-        windowOptions.renderer.keys = !velmora_page_is_touch_only();
         // A wait on the page's main thread holds up the browser itself (its events, and the
         // threads that need the main thread to go on): a text or picture still being made
         // shows in a later frame instead.

@@ -21,6 +21,7 @@
 #include "platform/stats/TranscriptStats.h"
 #include "platform/stats/web/PageStats.h"
 #include "platform/system/web/BrowserUrlOpener.h"
+#include "platform/tracking/HandTracking.h"
 #include "platform/tracking/Tracker.h"
 #include "platform/tracking/camera/CameraTrackingSettings.h"
 #include "platform/tracking/camera/web/BrowserCamera.h"
@@ -31,7 +32,34 @@ EM_JS(void, velmora_show_progress, (const char* text), {
     if (Module.showProgress) Module.showProgress(UTF8ToString(text));
 });
 
+// A phone or tablet: its only pointer is a finger and it has no keys to offer.
+EM_JS(bool, velmora_page_is_touch_only, (),
+      { return window.matchMedia("(hover: none) and (pointer: coarse)").matches; });
+
 namespace velmora {
+
+namespace {
+
+// Without a camera picture (refused, missing) the visitor picks targets by hand.
+class PageHands final : public HandTracking {
+public:
+    explicit PageHands(const std::unique_ptr<BrowserCamera>& camera, const std::unique_ptr<Tracker>& tracker)
+        : camera_(camera), tracker_(tracker) {}
+    [[nodiscard]] bool active() const override { return camera_->background() == nullptr; }
+    [[nodiscard]] bool keys() const override { return keys_; }
+    void report(const std::string& targetName, TrackingStatus status, const TargetPose& pose) override {
+        if (!active()) throw Error("the camera reports the targets in this page");
+        camera_->setByHand(targetName, status, pose);
+        tracker_->feed();
+    }
+
+private:
+    const std::unique_ptr<BrowserCamera>& camera_;
+    const std::unique_ptr<Tracker>& tracker_;
+    bool keys_ = !velmora_page_is_touch_only();
+};
+
+}  // namespace
 
 struct Platform::Backends {
     std::unique_ptr<AudioOutput> audio;
@@ -47,6 +75,7 @@ struct Platform::Backends {
     std::unique_ptr<BrowserVideoService> video;
     std::unique_ptr<PhysicsWorld> physics;
     std::unique_ptr<ContentPackage> arContent;
+    PageHands hands{camera, tracker};
 };
 
 Platform::Platform(App& app, App::Mode, const Observers& observers) : backends_(std::make_unique<Backends>()) {
@@ -91,6 +120,7 @@ Platform::Platform(App& app, App::Mode, const Observers& observers) : backends_(
     b.camera = std::make_unique<BrowserCamera>(camera);
     b.tracker = std::make_unique<Tracker>(engine, *b.camera);
     engine.addFrameService(Engine::Phase::Feed, [tracker = b.tracker.get()] { tracker->feed(); });
+    services.provide<HandTracking>(b.hands);
 
     // The AR view's target pictures, models and sounds stay out of the page's first download:
     // they come when the visitor first opens it, behind its loading panel.
@@ -110,13 +140,13 @@ void Platform::setReachability(const std::string& mode) { backends_->network->se
 
 TexturePtr Platform::cameraPicture() const { return backends_->camera->background(); }
 
-// Without a camera picture (refused, missing) the visitor picks targets by hand.
 void Platform::reportTracking(const std::string& targetName, int status) {
-    if (backends_->camera->background() != nullptr) {
-        throw Error("track " + targetName + ": the camera reports the targets in this page");
+    const TrackingStatus reported = trackingStatusFromInt(status);
+    try {
+        backends_->hands.report(targetName, reported, {});
+    } catch (const Error& e) {
+        throw Error("track " + targetName + ": " + e.what());
     }
-    backends_->camera->setByHand(targetName, trackingStatusFromInt(status));
-    backends_->tracker->feed();
 }
 
 }  // namespace velmora

@@ -20,10 +20,6 @@ namespace velmora {
 
 namespace {
 
-// How far a print found without a measured pose is tipped back: as a print on a table is
-// seen from a phone above it, so that what stands up from it shows its depth.
-constexpr float kTableTiltDegrees = -35;
-
 glm::mat4 poseMatrix(const TargetPose& pose) {
     const glm::quat q(pose.rotation.w, pose.rotation.x, pose.rotation.y, pose.rotation.z);
     return glm::translate(glm::mat4(1), {pose.position.x, pose.position.y, pose.position.z}) * glm::mat4_cast(q);
@@ -35,31 +31,8 @@ glm::mat4 screenOrtho(const RendererOptions& o) {
 
 }  // namespace
 
-bool targetFound(TrackingStatus s) {
-    return s == TrackingStatus::Detected || s == TrackingStatus::Tracked || s == TrackingStatus::ExtendedTracked;
-}
-
-TargetPose facingPose(float targetWidth, const RendererOptions& options) {
-    const double halfFov = options.cameraFovY * 3.14159265358979323846 / 360.0;
-    const double aspect = static_cast<double>(options.width) / options.height;
-    const double visibleWidthPerMetre = 2 * std::tan(halfFov) * aspect;
-    TargetPose pose;
-    pose.position = {0, 0, static_cast<float>(-targetWidth / (0.8 * visibleWidthPerMetre))};
-    pose.rotation = Quat::axisAngle({1, 0, 0}, kTableTiltDegrees);
-    return pose;
-}
-
 ArPass::ArPass(const Painter& painter, TextureCache& textures, UiPass& ui, const RendererOptions& options)
     : painter_(painter), textures_(textures), ui_(ui), options_(options), meshes_(painter, textures, options.dataDir) {}
-
-bool ArPass::anyTargetFound(const Scene& s) {
-    bool found = false;
-    s.forEachObject([&](SceneObject& o) {
-        const ImageTarget* t = o.get<ImageTarget>();
-        found = found || (t != nullptr && t->enabled() && targetFound(t->status()));
-    });
-    return found;
-}
 
 float ArPass::background(const TexturePtr& camera) {
     if (!camera || camera->width() <= 0) return static_cast<float>(options_.height);
@@ -80,8 +53,10 @@ void ArPass::gather(SceneObject& o, const glm::mat4& parent, Frame& frame, bool 
         // A pose at the camera itself is no measurement (a status reported by hand).
         const bool measured = !(target->pose().position == Vec3{});
         model = poseMatrix(measured ? target->pose()
-                           : stage  ? stagePose(*target, *stage)
-                                    : facingPose(target->width, options_));
+                           : stage  ? stagePose(target->width, printAspect(target->image), stage->width / stage->height,
+                                                options_.cameraFovY)
+                                    : facingPose(target->width, options_.cameraFovY,
+                                                 static_cast<double>(options_.width) / options_.height));
         if (!camera) frame.prints.emplace_back(target, model);
     }
     if (const Canvas* canvas = o.get<Canvas>(); canvas != nullptr && canvas->worldSpace) {
@@ -110,21 +85,6 @@ float ArPass::printAspect(const std::string& image) {
         // the drawing of the print says why, once
     }
     return 1;
-}
-
-// Without a camera, a chosen piece lies on the stage as it would under the phone: tipped
-// back, as large as leaves room around it for what rises from it.
-TargetPose ArPass::stagePose(const ImageTarget& target, const Rect& stage) {
-    const float halfHeight = std::tan(static_cast<float>(options_.cameraFovY) * 3.14159265f / 360.0f);
-    const float aspect = stage.width / stage.height;
-    const float printHeight = target.width * printAspect(target.image);
-    const float tilt = std::cos(kTableTiltDegrees * 3.14159265f / 180.0f);
-    const float distance =
-        std::max(target.width / (0.7f * 2 * halfHeight * aspect), printHeight * tilt / (0.58f * 2 * halfHeight));
-    TargetPose pose;
-    pose.position = {0, 0, -distance};
-    pose.rotation = Quat::axisAngle({1, 0, 0}, kTableTiltDegrees);
-    return pose;
 }
 
 void ArPass::drawPrint(const ImageTarget& target, const glm::mat4& pose, const glm::mat4& projection) {

@@ -19,20 +19,13 @@
 #include "platform/gfx/RendererOptions.h"
 #include "platform/gfx/TextureCache.h"
 #include "platform/gfx/UiPass.h"
+#include "platform/tracking/HandTracking.h"
 #include "platform/tracking/ImageTarget.h"
 
 namespace velmora {
 
 class Scene;
 class SceneObject;
-
-// Detected, tracked and extended tracked count as found: such a target is drawn.
-bool targetFound(TrackingStatus status);
-
-// Where a target found without a measured pose (reported by hand or by a script, with the
-// pose left at the camera) is drawn: centred, four fifths of the screen wide, tipped back
-// like a print on a table under the phone.
-TargetPose facingPose(float targetWidth, const RendererOptions& options);
 
 class ArPass {
 public:
@@ -41,15 +34,14 @@ public:
     // The camera picture over the whole screen (none: nothing drawn); how tall it is drawn.
     float background(const TexturePtr& camera);
     // What the found targets show, seen through a camera whose picture is drawn
-    // `pictureHeight` tall; without a camera, inside `stage` when given.
+    // `pictureHeight` tall; without a camera, inside `stage` when given. A target found
+    // without a measured pose lies where stagePose or facingPose puts it.
     void content(const Scene& scene, bool camera, float pictureHeight, const std::optional<Rect>& stage);
 
     // A target's printed picture, under the data folder.
     const TexturePtr& print(const std::string& image);
     // Height over width of a target's printed picture (1 while it cannot be read).
     float printAspect(const std::string& image);
-
-    [[nodiscard]] static bool anyTargetFound(const Scene& scene);
 
 private:
     struct WorldCanvas {
@@ -63,7 +55,6 @@ private:
     };
 
     void gather(SceneObject& o, const glm::mat4& parent, Frame& frame, bool camera, const Rect* stage);
-    TargetPose stagePose(const ImageTarget& target, const Rect& stage);
     void drawPrint(const ImageTarget& target, const glm::mat4& pose, const glm::mat4& projection);
     [[nodiscard]] float screenFovY(float pictureHeightOnScreen) const;
     [[nodiscard]] float textScaleAt(const glm::mat4& toClip, Vec2 at) const;

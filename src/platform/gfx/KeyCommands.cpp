@@ -47,7 +47,8 @@ std::optional<KeyCommand> keyCommand(const SDL_Keysym& keysym) {
     if (ctrl && key == SDLK_c) return command(Kind::Copy);
     if (ctrl && key == SDLK_x) return command(Kind::Cut);
     if (ctrl && key == SDLK_v) return command(Kind::Paste);
-    if (key >= SDLK_1 && key <= SDLK_9) return KeyCommand{Kind::Piece, EditKey::Left, false, false, key - SDLK_1};
+    if (!ctrl && key > SDLK_SPACE && key < SDLK_DELETE)
+        return KeyCommand{Kind::ButtonKey, EditKey::Left, false, false, static_cast<char>(key)};
     return std::nullopt;
 }
 

@@ -7,7 +7,7 @@
 //   Enter                          a new line (in a multi-line field)
 //   Ctrl+C, Ctrl+Insert            copy;  Ctrl+X, Shift+Delete  cut
 //   Ctrl+V, Shift+Insert           paste
-//   1-9                            a printed piece, without a camera
+//   a character key without Ctrl   the drawn button with that key (Button::key)
 #include <optional>
 
 #include "platform/ui/UiInput.h"
@@ -17,12 +17,12 @@ struct SDL_Keysym;
 namespace velmora {
 
 struct KeyCommand {
-    enum class Kind { Back, NextField, Edit, NewLine, Copy, Cut, Paste, Piece };
+    enum class Kind { Back, NextField, Edit, NewLine, Copy, Cut, Paste, ButtonKey };
     Kind kind = Kind::Back;
     EditKey edit = EditKey::Left;
     bool extend = false;  // Shift
     bool byWord = false;  // Ctrl
-    int piece = 0;        // 0 for key 1
+    char key = 0;         // a button's key, as Button::key writes it
 };
 
 // Nothing for a key that asks for nothing.

@@ -2,10 +2,8 @@
 // What the scene renderer is set up with, and what the input side adds to one frame.
 #include <cstddef>
 #include <string>
-#include <vector>
 
 #include "platform/core/Math.h"
-#include "platform/gfx/NoCameraScreen.h"
 
 namespace velmora {
 
@@ -28,9 +26,6 @@ struct RendererOptions {
     // text it needs: the headless runner's frames and pixels stay as they are.
     bool backgroundWork = false;
     double pictureWaitSeconds = 0.002;
-    // The visitor has keys: the "No camera found" drawer numbers its first nine pieces and
-    // offers 1-9 beside the tap. A phone's page has none to offer.
-    bool keys = true;
 };
 
 // What the input side adds to one frame's look.
@@ -38,9 +33,6 @@ struct DrawState {
     const SceneObject* pressed = nullptr;  // the button held down
     const InputField* focused = nullptr;
     bool caretVisible = false;
-    // Without a camera, the printed pieces to preview by hand: the AR view is then drawn as
-    // the "No camera found" screen (NoCameraScreen.h).
-    std::vector<TargetEntry> targetList;
 };
 
 }  // namespace velmora

@@ -13,7 +13,6 @@
 #include "platform/core/SceneObject.h"
 #include "platform/gfx/ArPass.h"
 #include "platform/gfx/Gl.h"
-#include "platform/gfx/NoCameraScreen.h"
 #include "platform/gfx/Painter.h"
 #include "platform/gfx/TextCache.h"
 #include "platform/gfx/TextureCache.h"
@@ -32,7 +31,6 @@ struct SceneRenderer::Impl {
     TextCache texts;
     UiPass ui;
     ArPass ar;
-    NoCameraScreen noCamera;
     TexturePtr cameraImage;
     std::uint64_t frame = 0;
 
@@ -41,8 +39,7 @@ struct SceneRenderer::Impl {
           textures(options.uploadBytesPerFrame, largestTextureSide()),
           texts(options.fontDir, largestTextureSide(), options.backgroundWork, options.uploadBytesPerFrame),
           ui(painter, textures, texts, options.width, options.height),
-          ar(painter, textures, ui, options),
-          noCamera(ui, ar, options.width, options.height, options.keys) {
+          ar(painter, textures, ui, options) {
         GLuint id = 0;
         glGenFramebuffers(1, &id);
         framebuffer = gl::Framebuffer(id);
@@ -72,7 +69,9 @@ struct SceneRenderer::Impl {
                 : std::chrono::steady_clock::time_point::max();
         textures.beginFrame(s.engine().log(), waitUntil);
         texts.beginFrame(frame, waitUntil);
-        ui.beginFrame(s, state);
+        const bool camera = cameraImage && cameraImage->width() > 0;
+        ui.beginFrame(s, state,
+                      [&](const Rect& stage) { ar.content(s, camera, static_cast<float>(options.height), stage); });
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer.id());
         glViewport(0, 0, options.width, options.height);
         glDisable(GL_SCISSOR_TEST);
@@ -80,22 +79,22 @@ struct SceneRenderer::Impl {
         glDisable(GL_DEPTH_TEST);
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        bool arScene = false;
-        s.forEachObject([&](SceneObject& o) { arScene = arScene || o.get<ImageTarget>() != nullptr; });
-        const bool noCameraScreen = arScene && !state.targetList.empty();
-        const Color ground = noCameraScreen ? NoCameraScreen::ground() : arScene ? options.ground : Color{1, 1, 1, 1};
+        bool arScene = false, staged = false;
+        s.forEachObject([&](SceneObject& o) {
+            arScene = arScene || o.get<ImageTarget>() != nullptr;
+            const ArView* view = o.get<ArView>();
+            staged = staged || (view != nullptr && view->enabled() && o.activeInHierarchy());
+        });
+        const Color ground = arScene ? options.ground : Color{1, 1, 1, 1};
         glClearColor(ground.r, ground.g, ground.b, 1);
         glClearDepthf(1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         const UiTransform screen{
             glm::ortho(0.0f, static_cast<float>(options.width), 0.0f, static_cast<float>(options.height), -1.0f, 1.0f),
             true};
-        if (noCameraScreen) {
-            noCamera.draw(s, state.targetList, screen);
-        } else if (arScene) {
+        // An AR view on a stage of the screen is drawn with the canvas it is on.
+        if (arScene && !staged) {
             const float pictureHeight = ar.background(cameraImage);
-            const bool camera = cameraImage && cameraImage->width() > 0;
-            if (camera && !ArPass::anyTargetFound(s)) noCamera.pointHint(screen);
             ar.content(s, camera, pictureHeight, std::nullopt);
         }
 

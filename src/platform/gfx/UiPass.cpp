@@ -31,9 +31,10 @@ TextStyle styleOf(const Text* t) { return t ? TextStyle{t->fontSize, t->bold, t-
 UiPass::UiPass(const Painter& painter, TextureCache& textures, TextCache& texts, int width, int height)
     : painter_(painter), textures_(textures), texts_(texts), width_(width), height_(height) {}
 
-void UiPass::beginFrame(const Scene& scene, const DrawState& state) {
+void UiPass::beginFrame(const Scene& scene, const DrawState& state, std::function<void(const Rect&)> arView) {
     scene_ = &scene;
     state_ = &state;
+    arView_ = std::move(arView);
     regions_.clear();
     fields_.clear();
 }
@@ -297,6 +298,7 @@ void UiPass::tree(const UiTransform& at, SceneObject& o, Context context) {
         const Rect screen{0, 0, static_cast<float>(width_), static_cast<float>(height_)};
         const Rect shown = (context.clip ? context.clip->intersect(r) : r).intersect(screen);
         if (!at.screen || (shown.width > 0 && shown.height > 0)) widget(at, o, r, context);
+        if (at.screen && arView_ && enabledOn<ArView>(o)) arView_(r);
         if (auto* scroll = o.get<ScrollRect>(); scroll != nullptr && scroll->enabled()) {
             region(at, context.kind, context.target, scroll, r, context.clip);
             context.scroll = scroll;

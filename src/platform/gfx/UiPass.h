@@ -16,7 +16,9 @@
 //               and a caret, the text scrolled inside the field to keep the caret in view;
 //               outlined in red when marked missing.
 //   ScrollRect  clips everything beneath it to its own rectangle.
+//   ArView      the AR view inside its rectangle, over its own picture (arView below).
 // An inactive object, a disabled component or a disabled canvas is not drawn.
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -58,7 +60,8 @@ public:
     UiPass(const Painter& painter, TextureCache& textures, TextCache& texts, int width, int height);
 
     // A new frame of `scene` with what input adds; forgets the last frame's regions.
-    void beginFrame(const Scene& scene, const DrawState& state);
+    // `arView` draws the AR view into a rectangle of the screen (an ArView's).
+    void beginFrame(const Scene& scene, const DrawState& state, std::function<void(const Rect&)> arView);
 
     // A canvas object and everything beneath it, but nested world-space canvases.
     void canvas(const UiTransform& at, SceneObject& object);
@@ -100,6 +103,7 @@ private:
     int width_, height_;
     const Scene* scene_ = nullptr;
     const DrawState* state_ = nullptr;
+    std::function<void(const Rect&)> arView_;
     std::vector<HitRegion> regions_;
     FieldLayouts fields_;
     // How far each input field's text is scrolled inside it, so that the caret stays in view.

@@ -9,7 +9,6 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Error.h"
 #include "platform/core/SceneManager.h"
-#include "platform/gfx/ArPass.h"
 #include "platform/gfx/KeyCommands.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Widgets.h"
@@ -36,28 +35,13 @@ Vec2 Window::toFramebuffer(int x, int y) const {
     return renderer_->fromWindow({static_cast<float>(x), static_cast<float>(y)}, w, h);
 }
 
-bool Window::handTracking(Engine& engine) const {
-    if (!options_.reportTracking) return false;
-    if (options_.cameraImage && options_.cameraImage() != nullptr) return false;
-    return engine.scenes().hasScene() && !distinctTargets(engine.scenes().current()).empty();
-}
-
-void Window::toggleTarget(Engine& engine, std::size_t index) {
-    const auto list = distinctTargets(engine.scenes().current());
-    if (index >= list.size()) return;
-    const ImageTarget& chosen = *list[index];
-    engine.guard("tracking by hand", [&] {
-        const bool shown = targetFound(chosen.status());
-        // One preview at a time: whatever else is shown goes first.
-        for (const ImageTarget* t : list) {
-            if (targetFound(t->status()) && (t != &chosen || shown))
-                options_.reportTracking(t->targetName, TrackingStatus::NoPose, TargetPose{});
-        }
-        if (!shown) {
-            options_.reportTracking(chosen.targetName, TrackingStatus::Tracked,
-                                    facingPose(chosen.width, options_.renderer));
-        }
-    });
+void Window::pressButtonWithKey(char key, Engine& engine, const Drawn& drawn) {
+    for (const HitRegion& region : drawn.regions) {
+        Button* button = region.kind == HitRegion::Kind::Button ? region.target->get<Button>() : nullptr;
+        if (button == nullptr || button->key.size() != 1 || button->key[0] != key) continue;
+        if (button->press()) engine.settle();
+        return;
+    }
 }
 
 void Window::handle(const SDL_Event& event, Engine& engine) {
@@ -90,8 +74,7 @@ void Window::handle(const SDL_Event& event, Engine& engine) {
             break;
         case SDL_MOUSEBUTTONUP:
             if (event.button.button == SDL_BUTTON_LEFT) {
-                const auto row = input_.pointerUp(toFramebuffer(event.button.x, event.button.y), drawn, engine);
-                if (row) toggleTarget(engine, static_cast<std::size_t>(*row));
+                input_.pointerUp(toFramebuffer(event.button.x, event.button.y), drawn, engine);
             }
             break;
         case SDL_MOUSEWHEEL: {
@@ -142,9 +125,8 @@ void Window::handleKey(const SDL_Keysym& keysym, Engine& engine, const Drawn& dr
                 SDL_free(clip);
             }
             return;
-        case KeyCommand::Kind::Piece:
-            if (input_.focused() == nullptr && handTracking(engine))
-                toggleTarget(engine, static_cast<std::size_t>(command->piece));
+        case KeyCommand::Kind::ButtonKey:
+            if (input_.focused() == nullptr) pressButtonWithKey(command->key, engine, drawn);
             return;
     }
 }
@@ -228,7 +210,6 @@ void Window::draw(Engine& engine) {
         state.pressed = input_.pressed();
         state.focused = input_.focused();
         state.caretVisible = caretShown(engine);
-        if (handTracking(engine)) state.targetList = printedPieces(engine.scenes().current(), options_.targetTitle);
         renderer_->draw(engine.scenes().current(), state);
         regionsFresh_ = true;
         placeCompositionWindow();

@@ -12,9 +12,8 @@
 //                     Close (Button::back); at the top of the app it quits (or does
 //                     WindowOptions::backAtTop).
 //   Closing           quits.
-//   Without a camera  in a scene with image targets, keys 1-9 and the drawer of printed
-//                     pieces preview one target at a time: choosing one loses the one
-//                     shown before; choosing the shown one again loses it.
+//   A character key   presses the drawn button with that key (Button::key), unless a
+//                     field is being typed in.
 //
 // Wiring in a host:
 //   auto window = Window::open(options);        // throws Error: one line, exit non-zero
@@ -32,7 +31,6 @@
 #include "platform/core/Texture.h"
 #include "platform/gfx/GlContext.h"
 #include "platform/gfx/SceneRenderer.h"
-#include "platform/tracking/ImageTarget.h"
 #include "platform/ui/UiInput.h"
 
 union SDL_Event;
@@ -56,10 +54,6 @@ struct WindowOptions {
     RendererOptions renderer;
     // The newest camera picture, asked for each frame; unset or null: there is no camera.
     std::function<TexturePtr()> cameraImage;
-    // Hands a status chosen by hand to the scene's tracker (there is no camera).
-    std::function<void(const std::string& targetName, TrackingStatus status, const TargetPose& pose)> reportTracking;
-    // The title visitors read for a printed piece; unset or empty: its target name.
-    TitleOf targetTitle;
     // Told when typing in a field begins, moves to another place, or ends (null).
     std::function<void(const TextEntry*)> textEntry;
     // What Back does at the top of the app in place of quitting: a page cannot quit, it
@@ -101,12 +95,11 @@ public:
 private:
     explicit Window(WindowOptions options);
     [[nodiscard]] Vec2 toFramebuffer(int x, int y) const;
-    [[nodiscard]] bool handTracking(Engine& engine) const;
     void handleKey(const SDL_Keysym& keysym, Engine& engine, const Drawn& drawn);
     void goBack(Engine& engine);
     void placeCompositionWindow() const;
     void followTextEntry();
-    void toggleTarget(Engine& engine, std::size_t index);
+    void pressButtonWithKey(char key, Engine& engine, const Drawn& drawn);
 
     WindowOptions options_;
     std::unique_ptr<GlContext> context_;

@@ -25,7 +25,8 @@ void Button::describe(TypeBuilder<Button>& t) {
         .field("normalColor", &Button::normalColor)
         .field("pressedColor", &Button::pressedColor)
         .field("disabledColor", &Button::disabledColor)
-        .field("back", &Button::back);
+        .field("back", &Button::back)
+        .field("key", &Button::key);
 }
 
 Button* backButton(const Scene& scene) {

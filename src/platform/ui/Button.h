@@ -1,6 +1,8 @@
 #pragma once
 // A button: pressing it selects it, then calls its bound actions in order. It takes a
 // press only when it is interactable, active, enabled and on an enabled canvas.
+#include <string>
+
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
 #include "platform/core/Registry.h"
@@ -18,6 +20,8 @@ public:
     Color disabledColor{0.78f, 0.78f, 0.78f, 0.5f};
     // The page's Back or Close: the phone's Back key presses it.
     bool back = false;
+    // A key that presses it while it is drawn and no field is being typed in ("1"; empty: none).
+    std::string key;
 
     [[nodiscard]] bool canBePressed() const;
     // Delivers a press; false when the button takes none.

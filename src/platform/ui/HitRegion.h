@@ -18,11 +18,10 @@ class ScrollRect;
 
 // Where something that takes the pointer was drawn, bottom-most first.
 struct HitRegion {
-    enum class Kind { Button, InputField, Blocker, TargetRow };
+    enum class Kind { Button, InputField, Blocker };
     Kind kind = Kind::Blocker;
     SceneObject* target = nullptr;  // the button or input field; a picture inside one counts as it
     ScrollRect* scroll = nullptr;   // the scroll view it lies in, if any
-    int row = -1;                   // a target row's index
     std::array<Vec2, 4> corners;    // in order around the quad
     Rect clip;                      // the scroll views' clipping
     [[nodiscard]] bool contains(Vec2 point) const;

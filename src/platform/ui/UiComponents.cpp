@@ -18,6 +18,7 @@ void registerUiComponents(ComponentRegistry& registry) {
     registry.add<InputField>();
     registry.add<RawImage>();
     registry.add<RoundedCorners>();
+    registry.add<ArView>();
     registry.add<Button>();
     registry.add<ScrollRect>();
     registry.add<HideObjects>();

@@ -3,6 +3,6 @@
 
 namespace velmora {
 // Registers the widgets (RectTransform, Canvas, Text, InputField, RawImage, RoundedCorners,
-// Button, ScrollRect) and the small helpers the scenes put on them.
+// ArView, Button, ScrollRect) and the small helpers the scenes put on them.
 void registerUiComponents(ComponentRegistry& registry);
 }  // namespace velmora

@@ -117,10 +117,10 @@ void UiInput::wheel(Vec2 point, float notches, const Drawn& drawn) {
     });
 }
 
-std::optional<int> UiInput::pointerUp(Vec2 point, const Drawn& drawn, Engine& engine) {
+void UiInput::pointerUp(Vec2 point, const Drawn& drawn, Engine& engine) {
     if (!isDown_) {
         unfocus();
-        return std::nullopt;
+        return;
     }
     pointerMove(point, drawn);
     isDown_ = false;
@@ -128,30 +128,20 @@ std::optional<int> UiInput::pointerUp(Vec2 point, const Drawn& drawn, Engine& en
     down_ = HitRegion{};
     if (selecting_) {
         selecting_ = false;
-        return std::nullopt;
+        return;
     }
     if (dragging_) {
         dragging_ = false;
         engine.guard("ScrollRect.endDrag", [&] { began.scroll->endDrag(); });
         engine.settle();
-        return std::nullopt;
+        return;
     }
     unfocus();
     const HitRegion* hit = topmost(drawn.regions, point);
-    const bool same = hit != nullptr && hit->kind == began.kind && hit->target == began.target && hit->row == began.row;
-    if (!same) return std::nullopt;
-    switch (began.kind) {
-        case HitRegion::Kind::Button:
-            if (auto* button = began.target->get<Button>()) button->press();
-            engine.settle();
-            return std::nullopt;
-        case HitRegion::Kind::TargetRow:
-            return began.row;
-        case HitRegion::Kind::InputField:
-        case HitRegion::Kind::Blocker:
-            return std::nullopt;
-    }
-    return std::nullopt;
+    const bool same = hit != nullptr && hit->kind == began.kind && hit->target == began.target;
+    if (!same || began.kind != HitRegion::Kind::Button) return;
+    if (auto* button = began.target->get<Button>()) button->press();
+    engine.settle();
 }
 
 void UiInput::focusNext(const std::vector<HitRegion>& regions) {

@@ -11,7 +11,6 @@
 //   the wheel scrolls the scroll view under the pointer;
 //   typing, paste and the editing keys then edit the focused field; an input method's
 //   text being composed shows at the caret until it is committed as typing.
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,8 +37,7 @@ public:
     void pointerMove(Vec2 point, const Drawn& drawn);
     // The wheel over a scroll view: `notches` up (positive) or down scroll it by lines.
     void wheel(Vec2 point, float notches, const Drawn& drawn);
-    // Returns the target row released on, if the press began and ended on one.
-    std::optional<int> pointerUp(Vec2 point, const Drawn& drawn, Engine& engine);
+    void pointerUp(Vec2 point, const Drawn& drawn, Engine& engine);
     // Tab: the focus moves to the next input field drawn, round to the first.
     void focusNext(const std::vector<HitRegion>& regions);
     void type(std::string_view utf8);

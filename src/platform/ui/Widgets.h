@@ -50,6 +50,14 @@ public:
     static void describe(TypeBuilder<RoundedCorners>& t) { t.field("radius", &RoundedCorners::radius); }
 };
 
+// Where a screen canvas shows the AR view: the found targets are drawn inside this object's
+// rectangle (clipped to it, in a perspective of its own shape) when it is drawn, and
+// nowhere else while it is.
+class ArView : public Component {
+public:
+    static void describe(TypeBuilder<ArView>&) {}
+};
+
 // The canvas this object is drawn on: the nearest Canvas on it or above it.
 Canvas* canvasOf(const SceneObject& object);
 

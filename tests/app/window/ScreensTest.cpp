@@ -30,7 +30,7 @@ TEST(Screens, MatchTheGoldenPictures) {
     Runner runner(app, transcript, RunOptions{});
     std::vector<std::string> taken;
     runner.addCommand("screenshot", [&](const std::string& name) {
-        renderer.draw(app.engine().scenes().current(), headlessDrawState(app));
+        renderer.draw(app.engine().scenes().current());
         EXPECT_TRUE(matchesGolden(renderer.readPixels(), name));
         taken.push_back(name);
     });

@@ -39,6 +39,31 @@ TEST_F(ArScene, HoldsEveryTargetOfTheMission) {
     EXPECT_THAT(lines, IsSupersetOf(expected));
 }
 
+// Without a camera the drawer's pieces are buttons like any other: a press previews its
+// target through hand tracking, another press loses the one shown first, and pressing the
+// shown one again loses it; the subline names what is shown.
+TEST_F(ArScene, WithoutACameraADrawerPiecePressShowsOneTargetAtATime) {
+    const auto lines = run(R"(frames 2
+get NoCameraCanvas/Screen activeSelf
+get NoCameraCanvas/Screen/Pieces/Piece_Card_Yorra Button.key
+press Piece_Card_Torvin
+frames 1
+get NoCameraCanvas/Screen/Subline Text.text
+press Piece_Card_Yorra
+press Piece_Card_Yorra
+frames 1
+get NoCameraCanvas/Screen/Subline Text.text
+)");
+    std::vector<std::string> shown;
+    for (const std::string& line : lines) {
+        if (line.starts_with("value: ") || line.starts_with("log: Trackable")) shown.push_back(line);
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"value: true", "value: 2", "log: Trackable Card_Torvin found",
+                                               "value: Torvin's business card", "log: Trackable Card_Torvin lost",
+                                               "log: Trackable Card_Yorra found", "log: Trackable Card_Yorra lost",
+                                               "value: Choose a printed piece to see it come alive"}));
+}
+
 TEST_F(ArScene, ABusinessCardPlaysItsClipAndFreesItsButtonsAfterTheDelay) {
     const auto lines = run(R"(track Card_Yorra 3
 frames 1

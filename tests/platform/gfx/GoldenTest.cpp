@@ -103,21 +103,6 @@ TEST_F(Golden, ArTargetWithGreenScreenVideoKeyedOverAKnownBackground) {
 
 // With a camera and nothing found, the view says what to do; once a target is found the
 // hint goes.
-TEST_F(Golden, ACameraWithNothingFoundAsksToPointItAtAPrint) {
-    Scene& scene = files.load(engine, "ArDemo");
-    renderer->setCameraImage(std::make_shared<Texture>("camera", knownBackground()));
-    renderer->draw(scene);
-    EXPECT_TRUE(matchesGolden(renderer->readPixels(), "ar-point-hint"));
-    TargetPose pose;
-    pose.position = {0, 0, -0.3f};
-    scene.find("Target")->get<ImageTarget>()->report(TrackingStatus::Tracked, pose);
-    renderer->draw(scene);
-    renderer->setCameraImage(nullptr);
-    const Pixels frame = renderer->readPixels();
-    const std::uint8_t* hint = &frame.rgba[(static_cast<std::size_t>(1920 - 200) * frame.width + 540) * 4];
-    EXPECT_GT(hint[0] + hint[1] + hint[2], 3 * 60);  // the camera picture, not the navy pill
-}
-
 TEST_F(Golden, ATextureShowsItsNewPixelsInTheNextFrame) {
     Scene& scene = files.load(engine, "Demo");
     SceneObject& plain = *scene.find("Canvas/Strip/Content/Btn Plain");

@@ -22,12 +22,6 @@ namespace {
 
 // Drives a hidden window with synthetic SDL events, as a visitor's mouse would.
 struct WindowDriving : ::testing::Test {
-    struct Report {
-        std::string name;
-        TrackingStatus status;
-        TargetPose pose;
-    };
-    std::vector<Report> reports;
     Engine engine;
     SceneFiles files;
     std::unique_ptr<Window> window = open();
@@ -37,9 +31,6 @@ struct WindowDriving : ::testing::Test {
         WindowOptions options;
         options.context.visible = false;
         options.renderer.dataDir = kGfxDir;
-        options.reportTracking = [this](const std::string& name, TrackingStatus status, const TargetPose& pose) {
-            reports.push_back({name, status, pose});
-        };
         return Window::open(options);
     }
     Scene& show(const std::string& name) {
@@ -245,32 +236,24 @@ TEST_F(WindowDriving, FieldsEditAroundACaretAndScrollToKeepItInView) {
     EXPECT_GT(selected[2], selected[0]);  // the selection's blue
 }
 
-TEST_F(WindowDriving, WithoutACameraKeysAndTheDrawerPreviewOneTargetAtATimeAndEscapeQuits) {
-    Scene& scene = show("ArDemo");
-    input.key(SDLK_1);
-    ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0].name, "Demo");
-    EXPECT_EQ(reports[0].status, TrackingStatus::Tracked);
-    EXPECT_LT(reports[0].pose.position.z, -0.05f);  // in front of the viewer
-    scene.find("Target")->get<ImageTarget>()->report(reports[0].status, reports[0].pose);
-    input.frame();
-    input.key(SDLK_1);  // found: the key loses it again
-    EXPECT_EQ(reports.back().status, TrackingStatus::NoPose);
+// A key presses the drawn button that names it, but not while a field is being typed in,
+// where the key is the field's; Escape then ends the typing first, and at the top it quits.
+TEST_F(WindowDriving, AKeyPressesTheDrawnButtonWithThatKeyUnlessAFieldTakesItAndEscapeQuits) {
+    Scene& scene = show("Demo");
+    Probe& probe = *scene.find("Probe")->get<Probe>();
+    scene.find("Canvas/Strip/Content/Btn Plain")->get<Button>()->key = "7";
+    input.key(SDLK_6);
+    EXPECT_EQ(probe.clicks, 0);
+    input.key(SDLK_7);
+    EXPECT_EQ(probe.clicks, 1);
 
-    // The drawer: the second piece is the second target; choosing it while the first is
-    // still shown loses the first, so two previews never stack.
-    const auto& regions = window->renderer().hitRegions();
-    const auto row = std::find_if(regions.begin(), regions.end(), [](const HitRegion& r) {
-        return r.kind == HitRegion::Kind::TargetRow && r.row == 1;
-    });
-    ASSERT_NE(row, regions.end());
-    reports.clear();
-    input.click({(row->corners[0].x + row->corners[2].x) / 2, (row->corners[0].y + row->corners[2].y) / 2});
-    ASSERT_EQ(reports.size(), 2u);
-    EXPECT_EQ(reports[0].name, "Demo");
-    EXPECT_EQ(reports[0].status, TrackingStatus::NoPose);
-    EXPECT_EQ(reports[1].name, "Lost");
-    EXPECT_EQ(reports[1].status, TrackingStatus::Tracked);
+    input.click(SyntheticInput::centre(scene, "Canvas/Form/Name"));
+    input.key(SDLK_7);
+    EXPECT_EQ(probe.clicks, 1);
+    input.key(SDLK_ESCAPE);  // the field lets go
+    input.frame();
+    input.key(SDLK_7);
+    EXPECT_EQ(probe.clicks, 2);
 
     EXPECT_TRUE(window->pumpEvents(engine));
     input.key(SDLK_ESCAPE);

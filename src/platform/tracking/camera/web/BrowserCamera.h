@@ -41,7 +41,9 @@ public:
     std::vector<std::string> notices() override { return worker_.notices(); }
 
     // A status chosen by the visitor from the target list, while there is no camera picture.
-    void setByHand(const std::string& targetName, TrackingStatus status) { byHand_.set(targetName, status); }
+    void setByHand(const std::string& targetName, TrackingStatus status, const TargetPose& pose = {}) {
+        byHand_.set(targetName, status, pose);
+    }
 
     // The newest camera picture; null while there is none (not started, refused, missing).
     [[nodiscard]] TexturePtr background() const { return shown_ ? background_ : nullptr; }

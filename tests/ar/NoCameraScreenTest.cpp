@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "platform/gfx/NoCameraScreen.h"
+#include "ar/NoCameraScreen.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Scene.h"
+#include "platform/core/SceneManager.h"
+#include "platform/tracking/HandTracking.h"
 
 using namespace velmora;
 
@@ -41,4 +45,45 @@ TEST(NoCameraLayout, TheDrawerNeverCoversTheStageAndItsPiecesNeverOverlap) {
             }
         }
     }
+}
+
+namespace {
+
+struct Hands final : HandTracking {
+    bool camera = true;
+    [[nodiscard]] bool active() const override { return !camera; }
+    [[nodiscard]] bool keys() const override { return true; }
+    void report(const std::string&, TrackingStatus, const TargetPose&) override {}
+};
+
+}  // namespace
+
+// With a camera the screen never shows, and the hint to point it at a print shows only
+// while no target is found; without hand tracking at all (a test, a host without it)
+// neither shows.
+TEST(NoCameraScreen, WithACameraTheHintShowsWhileNothingIsFound) {
+    Engine engine;
+    Hands hands;
+    engine.services().provide<HandTracking>(hands);
+    engine.scenes().install(std::make_unique<Scene>(engine, "AR"));
+    Scene& scene = engine.scenes().current();
+    auto& target = scene.createRoot("Target").addComponent<ImageTarget>();
+    target.targetName = "Card_Test";
+    SceneObject& holder = scene.createRoot("NoCamera");
+    auto& screen = holder.addComponent<NoCameraScreen>();
+    screen.Screen = &holder.createChild("Screen");
+    screen.PointHint = &holder.createChild("PointHint");
+    screen.Screen->setActive(false);
+    screen.PointHint->setActive(false);
+    engine.step(1.0 / 60);
+    engine.step(1.0 / 60);
+    EXPECT_EQ(screen.shown(), NoCameraScreen::Shown::PointHint);
+    EXPECT_TRUE(screen.PointHint->activeSelf());
+    EXPECT_FALSE(screen.Screen->activeSelf());
+
+    target.report(TrackingStatus::Tracked, {});
+    engine.step(1.0 / 60);
+    EXPECT_EQ(screen.shown(), NoCameraScreen::Shown::Nothing);
+    EXPECT_FALSE(screen.PointHint->activeSelf());
+    engine.scenes().unload();
 }
