@@ -1,5 +1,8 @@
 #include "contact/FormSubmit.h"
 
+#include <cstdio>
+#include <random>
+
 #include "contact/enquiry/Enquiry.h"
 #include "platform/config/Settings.h"
 #include "platform/core/Engine.h"
@@ -11,6 +14,18 @@ namespace {
 constexpr const char* kThanks = "<color=#008000ff>Thanks for the message!</color>";
 constexpr const char* kSending = "<color=#1f3a5fff>Sending your message\xE2\x80\xA6</color>";
 constexpr const char* kNotSent = "<color=#ff0000ff>Sorry, the message could not be sent. Please try again.</color>";
+
+// 128 random bits as 32 hex digits.
+std::string randomKey() {
+    std::random_device source;
+    std::string key;
+    for (int i = 0; i < 4; ++i) {
+        char part[9];
+        std::snprintf(part, sizeof part, "%08x", static_cast<unsigned>(source()));
+        key += part;
+    }
+    return key;
+}
 }  // namespace
 
 void FormSubmit::SubmitDetails() {
@@ -34,8 +49,13 @@ void FormSubmit::SubmitDetails() {
 
 void FormSubmit::GenerateEmail() {
     const Settings& settings = service<Settings>();
-    const MailMessage mail = enquiryMail({NameInput->text, EmailInput->text, MessageInput->text},
-                                         settings.text("mail.sender"), settings.text("mail.enquiry_mailbox"));
+    const Enquiry enquiry{NameInput->text, EmailInput->text, MessageInput->text};
+    if (unsentKey_.empty() || enquiry != unsent_) {
+        unsent_ = enquiry;
+        unsentKey_ = randomKey();
+    }
+    MailMessage mail = enquiryMail(enquiry, settings.text("mail.sender"), settings.text("mail.enquiry_mailbox"));
+    mail.idempotencyKey = unsentKey_;
     try {
         sending_ = service<Mailer>().send(mail);
     } catch (const std::exception&) {
@@ -63,6 +83,7 @@ Sequence FormSubmit::finishSending() {
         throw Error(done->failure());
     }
     // One enquiry per load of the scene: the button stays disabled.
+    unsentKey_.clear();
     need(InfoMessage, "InfoMessage").text = kThanks;
     log("success");
 }

@@ -3,6 +3,7 @@
 // is pressed, writes a coloured status line, and, when the fields pass, mails the
 // enquiry to the company. The mail goes out as asynchronous work: while it is on its way
 // the status line says so and the send button takes no presses; the frames go on.
+#include "contact/enquiry/Enquiry.h"
 #include "platform/core/Component.h"
 #include "platform/core/Registry.h"
 #include "platform/mail/Mailer.h"
@@ -41,6 +42,9 @@ private:
 
     MailSendingHandle sending_;
     SequenceId finisher_ = 0;
+    // The enquiry a failed send left, and its key: sent again unchanged, it is the same one.
+    Enquiry unsent_;
+    std::string unsentKey_;
 };
 
 }  // namespace velmora

@@ -209,6 +209,25 @@ TEST(ContactForm, FailedSendLogsOneErrorSaysSoAndLetsTheVisitorTryAgain) {
     EXPECT_FALSE(f.form->buttonSend->interactable);
 }
 
+// Sent again unchanged after a failure, the enquiry keeps its key, so that a relay that
+// did store the first try stores it once; changed, it is another enquiry.
+TEST(ContactForm, SendingAgainKeepsTheEnquirysKeyUntilItsTextChanges) {
+    RecordingMailer mailer;
+    mailer.failure = "the mail server is not reachable";
+    Form f(mailer);
+    f.type("Ada", "ada@velmora.example", "Hello");
+    f.pressSend();
+    f.pressSend();
+    f.type("Ada", "ada@velmora.example", "Hello again");
+    mailer.failure.reset();
+    f.pressSend();
+    ASSERT_EQ(mailer.refused.size(), 2u);
+    ASSERT_EQ(mailer.sent.size(), 1u);
+    EXPECT_THAT(mailer.refused[0].idempotencyKey, ::testing::MatchesRegex("[0-9a-f]{32}"));
+    EXPECT_EQ(mailer.refused[1].idempotencyKey, mailer.refused[0].idempotencyKey);
+    EXPECT_NE(mailer.sent[0].idempotencyKey, mailer.refused[0].idempotencyKey);
+}
+
 // While the mail is on its way the status line says so and the button takes no presses;
 // a form hidden meanwhile takes the outcome up when it is shown again.
 TEST(ContactForm, WhileTheMailIsOnItsWayTheStatusSaysSoAndTheOutcomeFollows) {

@@ -21,9 +21,9 @@ struct RelayMode : ::testing::Test {
 
     void SetUp() override { writeContactFormScene(data.path()); }
     std::unique_ptr<HeadlessApp> app(const std::string& relayUrl) {
-        return std::make_unique<HeadlessApp>(data.path().string(), RunOptions{},
-                                             std::vector<std::string>{"mail.mode=relay", "mail.relay_url=" + relayUrl,
-                                                                      "mail.timeout_seconds=5"});
+        return std::make_unique<HeadlessApp>(
+            data.path().string(), RunOptions{},
+            std::vector<std::string>{"mail.mode=relay", "mail.relay_url=" + relayUrl, "mail.timeout_seconds=5"});
     }
 };
 
@@ -43,7 +43,8 @@ void sendAndShow(HeadlessApp& form) {
     ASSERT_EQ(form.run(kSend), 0) << form.transcript();
     const auto outcome = [&form] {
         for (const std::string& line : form.lines()) {
-            if (line == "log: success" || line.find("FormSubmit.SubmitDetails failed") != std::string::npos) return true;
+            if (line == "log: success" || line.find("FormSubmit.SubmitDetails failed") != std::string::npos)
+                return true;
         }
         return false;
     };
@@ -62,8 +63,8 @@ TEST_F(RelayMode, TheFormPostsToTheServerWhichMailsTheEnquiry) {
     mailOptions.user = "no-reply@velmora-design.example";
     mailOptions.password = kPassword;
     SmtpServer mail(mailOptions);
-    ServerProcess server({"database.url=sqlite:" + (data.path() / "outbox.sqlite").string(), "server.access_log=",
-                          "mail.server=localhost", "mail.port=" + std::to_string(mail.port()),
+    ServerProcess server({"database.url=sqlite:" + (data.path() / "outbox.sqlite").string(),
+                          "server.access_log=", "mail.server=localhost", "mail.port=" + std::to_string(mail.port()),
                           "mail.ca_file=" + Certificates::get().trustedCa, "mail.password_env=VELMORA_MODE_PASSWORD"},
                          {"VELMORA_MODE_PASSWORD=" + kPassword});
 
@@ -79,13 +80,16 @@ TEST_F(RelayMode, TheFormPostsToTheServerWhichMailsTheEnquiry) {
     const auto messages = mail.messages();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0]["body"], "Name: Ada Lovelace<br />Email: ada@example.org<br />Message: Hello from the app");
+    // The form's key came along: the Message-ID is made from it.
+    EXPECT_THAT(messages[0]["headers"]["Message-ID"].get<std::string>(),
+                ::testing::MatchesRegex("<enquiry-[0-9a-f]{32}@velmora-design.example>"));
 }
 
 // The server refuses or cannot be reached: the form says so, as for a failed mail, and the
 // visitor may send again.
 TEST_F(RelayMode, ARefusedOrUnreachableRelayLetsTheVisitorTryAgain) {
-    ServerProcess server({"database.url=sqlite:" + (data.path() / "outbox.sqlite").string(), "server.access_log=",
-                          "mail.port=" + std::to_string(freePort()), "enquiry.rate_limit=1"});
+    ServerProcess server({"database.url=sqlite:" + (data.path() / "outbox.sqlite").string(),
+                          "server.access_log=", "mail.port=" + std::to_string(freePort()), "enquiry.rate_limit=1"});
     const std::pair<std::string, const char*> relays[] = {
         {server.origin() + "/api/enquiry", "did not take the enquiry (HTTP 429)"},
         {"http://127.0.0.1:" + std::to_string(freePort()) + "/api/enquiry", "(curl error 7)"},

@@ -133,6 +133,27 @@ TEST_F(Relay, AnEnquiryRefusedForGoodIsNotTriedAgain) {
     EXPECT_THAT(page->body, HasSubstr("<td class=\"n\" id=\"waiting\">0</td>"));
 }
 
+// A client that lost its 202 posts again with the same key: the first answer, one mail,
+// and a Message-ID made from the key, the same whichever server stored it.
+TEST_F(Relay, ARepeatWithTheSameKeyIsTheSameEnquiry) {
+    auto mail = startMail();
+    auto server = startServer(mail->port());
+    const httplib::Headers keyed{{"Idempotency-Key", "form-7f3a9c21d4e8b605"}};
+    auto first = post(*server, enquiryJson(kEnquiry), keyed);
+    auto again = post(*server, enquiryJson(kEnquiry), keyed);
+    ASSERT_EQ(first->status, 202);
+    ASSERT_EQ(again->status, 202);
+    EXPECT_EQ(nlohmann::json::parse(again->body)["id"], nlohmann::json::parse(first->body)["id"]);
+    for (const char* bad : {"short", "form-7f3a9c21d4e8b605<x>"}) {
+        EXPECT_EQ(post(*server, enquiryJson(kEnquiry), {{"Idempotency-Key", bad}})->status, 400) << bad;
+    }
+    waitFor([&] { return !mail->messages().empty(); });
+    settle();
+    const auto messages = mail->messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0]["headers"]["Message-ID"], "<enquiry-form-7f3a9c21d4e8b605@velmora-design.example>");
+}
+
 TEST_F(Relay, KilledDuringTheSendTheEnquiryGoesOutOnceAfterARestart) {
     auto mail = startMail(0, 3.0);
     auto server = startServer(mail->port());

@@ -12,6 +12,7 @@ struct Enquiry {
     std::string name;
     std::string email;
     std::string message;
+    bool operator==(const Enquiry&) const = default;
 };
 
 struct EnquiryVerdict {

@@ -28,6 +28,9 @@ struct MailMessage {
     std::string messageId{};
     // Where an answer goes when it is not `from` (the visitor who wrote); empty: `from`.
     std::string replyTo{};
+    // One random id per enquiry, the same for each try of it (the visitor's sending again
+    // too): a relay hands it on as Idempotency-Key, so that a repeat is stored once.
+    std::string idempotencyKey{};
 };
 
 class MailSending : public AsyncOperation {

@@ -21,6 +21,7 @@ void RecordingMailer::finishHeld() {
 
 void RecordingMailer::finish(MailSending& sending, const MailMessage& message) {
     if (failure) {
+        refused.push_back(message);
         sending.complete(*failure);
         return;
     }

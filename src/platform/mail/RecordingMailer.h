@@ -14,6 +14,7 @@ namespace velmora {
 class RecordingMailer final : public Mailer {
 public:
     std::vector<MailMessage> sent;
+    std::vector<MailMessage> refused;                // what `failure` turned away
     std::optional<std::string> failure;              // set: every send fails with this
     std::function<void(const MailMessage&)> onSent;  // called for each message taken
     bool hold = false;

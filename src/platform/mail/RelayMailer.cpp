@@ -41,6 +41,9 @@ void post(const RelayOptions& options, const MailMessage& message, const std::at
     if (!curl) throw Error("the relay client could not be started");
     std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(
         curl_slist_append(nullptr, "Content-Type: application/json"), curl_slist_free_all);
+    if (!message.idempotencyKey.empty()) {
+        headers.reset(curl_slist_append(headers.release(), ("Idempotency-Key: " + message.idempotencyKey).c_str()));
+    }
     Answer answer;
     char reason[CURL_ERROR_SIZE] = {};
     CURL* h = curl.get();

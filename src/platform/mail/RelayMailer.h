@@ -2,7 +2,9 @@
 // The relay backend: instead of speaking SMTP, the app posts the enquiry's form fields as
 // JSON to the agency's server (POST RELAY_URL, {"name", "email", "message"}), which stores
 // it and mails it on; the mail password stays on the server. The post runs on the
-// backend's mail thread; the send succeeds when the server answers 202 (stored).
+// backend's mail thread; the send succeeds when the server answers 202 (stored). The
+// enquiry's key goes with it as Idempotency-Key, so a post repeated after a lost answer is
+// stored once.
 #include <cstddef>
 #include <string>
 #include <string_view>

@@ -34,6 +34,13 @@ std::optional<std::size_t> characters(const std::string& text) {
     return count;
 }
 
+// Empty (none sent) or 16-64 characters a Message-ID can carry as they are.
+bool isEnquiryKey(const std::string& key) {
+    return key.empty() || (key.size() >= 16 && key.size() <= 64 && std::all_of(key.begin(), key.end(), [](char c) {
+                               return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_';
+                           }));
+}
+
 }  // namespace
 
 std::optional<std::string> fieldProblem(const Enquiry& enquiry) {
@@ -88,6 +95,11 @@ void EnquiryEndpoint::handle(const HttpRequest& request, HttpResponse& response)
     const EnquiryVerdict& verdict = enquiryVerdict(enquiry);
     if (!verdict.send) return answer(response, 422, {{"error", plainStatus(verdict)}, {"status", verdict.status}});
 
+    // A repeat of a post whose answer was lost: the same key, the first answer.
+    const std::string key = request.header("Idempotency-Key");
+    if (!isEnquiryKey(key)) {
+        return refuse(response, 400, "an Idempotency-Key is 16 to 64 letters, digits, '-' or '_'");
+    }
     const auto allowed = limiter_.take(clientOf_(request));
     if (!allowed.allowed) {
         response.setHeader("Retry-After", std::to_string(allowed.retryAfterSeconds));
@@ -95,7 +107,7 @@ void EnquiryEndpoint::handle(const HttpRequest& request, HttpResponse& response)
     }
     std::int64_t id = 0;
     try {
-        id = store_.addEnquiry(enquiry, clientOf_(request));
+        id = store_.addEnquiry(enquiry, clientOf_(request), key);
     } catch (const std::exception& e) {
         log_(std::string("an enquiry could not be stored: ") + e.what());
         return refuse(response, 503, "the enquiry could not be stored; please try again later");

@@ -10,6 +10,8 @@ namespace velmora {
 std::string outboxMessageId(const OutboxEntry& entry, const std::string& sender) {
     const auto at = sender.find('@');
     const std::string domain = at == std::string::npos ? "localhost" : sender.substr(at + 1);
+    // The client's key names the enquiry wherever it was stored; else its number and time.
+    if (!entry.key.empty()) return "<enquiry-" + entry.key + "@" + domain + ">";
     return "<enquiry-" + std::to_string(entry.id) + "." + std::to_string(entry.receivedAt) + "@" + domain + ">";
 }
 

@@ -28,6 +28,8 @@ CREATE TABLE IF NOT EXISTS outbox (
 );
 CREATE INDEX IF NOT EXISTS outbox_due ON outbox (next_attempt_at) WHERE sent_at IS NULL;
 ALTER TABLE outbox ADD COLUMN IF NOT EXISTS refused_at BIGINT;
+ALTER TABLE outbox ADD COLUMN IF NOT EXISTS idempotency_key TEXT;
+CREATE UNIQUE INDEX IF NOT EXISTS outbox_key ON outbox (idempotency_key);
 CREATE TABLE IF NOT EXISTS stat_days (
     day TEXT NOT NULL,
     name TEXT NOT NULL,
@@ -131,13 +133,16 @@ PostgresStore::PostgresStore(std::string url, int poolSize) : url_(std::move(url
 
 PostgresStore::~PostgresStore() = default;
 
-std::int64_t PostgresStore::addEnquiry(const Enquiry& enquiry, const std::string& client) {
+std::int64_t PostgresStore::addEnquiry(const Enquiry& enquiry, const std::string& client, const std::string& key) {
     return withConnection([&](pqxx::connection& c) {
         pqxx::work w(c);
-        const pqxx::result r =
-            w.exec_params(sql("INSERT INTO outbox (name, email, message, client, received_at, next_attempt_at)"
-                              " VALUES ($1, $2, $3, $4, NOW, NOW) RETURNING id"),
-                          enquiry.name, enquiry.email, enquiry.message, client);
+        // A known key updates nothing but returns its enquiry's number.
+        const pqxx::result r = w.exec_params(
+            sql("INSERT INTO outbox (name, email, message, client, received_at, next_attempt_at, idempotency_key)"
+                " VALUES ($1, $2, $3, $4, NOW, NOW, NULLIF($5, ''))"
+                " ON CONFLICT (idempotency_key) DO UPDATE SET idempotency_key = excluded.idempotency_key"
+                " RETURNING id"),
+            enquiry.name, enquiry.email, enquiry.message, client, key);
         w.commit();  // synchronous_commit: on return the row is on disk
         return r[0][0].as<std::int64_t>();
     });
@@ -151,14 +156,15 @@ std::optional<OutboxEntry> PostgresStore::claimEnquiry(const std::string& worker
                 "  SELECT id FROM outbox WHERE sent_at IS NULL AND refused_at IS NULL AND next_attempt_at <= NOW"
                 "  AND (claimed_until IS NULL OR claimed_until < NOW)"
                 "  ORDER BY id LIMIT 1 FOR UPDATE SKIP LOCKED)"
-                " RETURNING id, name, email, message, attempts, received_at"),
+                " RETURNING id, name, email, message, attempts, received_at, COALESCE(idempotency_key, '')"),
             worker, leaseSeconds);
         w.commit();
         if (r.empty()) return std::nullopt;
         return OutboxEntry{r[0][0].as<std::int64_t>(),
                            {r[0][1].as<std::string>(), r[0][2].as<std::string>(), r[0][3].as<std::string>()},
                            r[0][4].as<int>(),
-                           r[0][5].as<std::int64_t>()};
+                           r[0][5].as<std::int64_t>(),
+                           r[0][6].as<std::string>()};
     });
 }
 

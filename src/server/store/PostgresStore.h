@@ -22,7 +22,7 @@ public:
     PostgresStore(const PostgresStore&) = delete;
     PostgresStore& operator=(const PostgresStore&) = delete;
 
-    std::int64_t addEnquiry(const Enquiry& enquiry, const std::string& client) override;
+    std::int64_t addEnquiry(const Enquiry& enquiry, const std::string& client, const std::string& key) override;
     std::optional<OutboxEntry> claimEnquiry(const std::string& worker, int leaseSeconds) override;
     void markSent(std::int64_t id, const std::string& worker) override;
     void markFailed(std::int64_t id, const std::string& error, int retryAfterSeconds) override;

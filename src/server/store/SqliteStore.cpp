@@ -115,16 +115,18 @@ void execute(sqlite3* db, const char* sql) {
 }  // namespace
 
 namespace {
-// Refusals for good came later: older files get their column.
-void addRefusedColumn(sqlite3* db) {
+// Refusals for good and clients' keys came later: older files get their columns.
+void addLaterColumns(sqlite3* db) {
+    const auto has = [db](const char* column) {
+        Statement columns(db, "SELECT COUNT(*) FROM pragma_table_info('outbox') WHERE name = ?");
+        columns.bind(1, std::string(column)).step();
+        return columns.integer(0) > 0;
+    };
     execute(db, "BEGIN IMMEDIATE");
     try {
-        const bool has = [db] {
-            Statement columns(db, "SELECT COUNT(*) FROM pragma_table_info('outbox') WHERE name = 'refused_at'");
-            columns.step();
-            return columns.integer(0) > 0;
-        }();
-        if (!has) execute(db, "ALTER TABLE outbox ADD COLUMN refused_at INTEGER");
+        if (!has("refused_at")) execute(db, "ALTER TABLE outbox ADD COLUMN refused_at INTEGER");
+        if (!has("idempotency_key")) execute(db, "ALTER TABLE outbox ADD COLUMN idempotency_key TEXT");
+        execute(db, "CREATE UNIQUE INDEX IF NOT EXISTS outbox_key ON outbox (idempotency_key)");
     } catch (...) {
         execute(db, "ROLLBACK");
         throw;
@@ -154,7 +156,7 @@ SqliteStore::SqliteStore(const std::string& path) {
     try {
         open(durable_, path, "FULL");
         execute(durable_.db, kSchema);
-        addRefusedColumn(durable_.db);
+        addLaterColumns(durable_.db);
         open(relaxed_, path, "NORMAL");
     } catch (...) {
         sqlite3_close(durable_.db);
@@ -168,8 +170,8 @@ SqliteStore::~SqliteStore() {
     sqlite3_close(durable_.db);
 }
 
-std::int64_t SqliteStore::addEnquiry(const Enquiry& enquiry, const std::string& client) {
-    Pending mine{enquiry, client, 0, nullptr, false};
+std::int64_t SqliteStore::addEnquiry(const Enquiry& enquiry, const std::string& client, const std::string& key) {
+    Pending mine{enquiry, client, key, 0, nullptr, false};
     std::unique_lock lock(groupMutex_);
     waiting_.push_back(&mine);
     groupDone_.wait(lock, [&] { return mine.done || !committing_; });
@@ -195,15 +197,20 @@ void SqliteStore::commitGroup(const std::vector<Pending*>& group) {
     try {
         execute(db, "BEGIN IMMEDIATE");
         try {
+            // A known key updates nothing but returns its enquiry's number.
             Statement insert(db,
-                             "INSERT INTO outbox (name, email, message, client, received_at, next_attempt_at) "
-                             "VALUES (?, ?, ?, ?, ?, ?)");
+                             "INSERT INTO outbox (name, email, message, client, received_at, next_attempt_at,"
+                             " idempotency_key) VALUES (?, ?, ?, ?, ?, ?, NULLIF(?, ''))"
+                             " ON CONFLICT (idempotency_key) DO UPDATE SET idempotency_key = excluded.idempotency_key"
+                             " RETURNING id");
             const auto when = now();
             for (Pending* pending : group) {
                 const Enquiry& e = pending->enquiry;
                 insert.bind(1, e.name).bind(2, e.email).bind(3, e.message).bind(4, pending->client).bind(5, when);
-                insert.bind(6, when).step();
-                pending->id = sqlite3_last_insert_rowid(db);
+                insert.bind(6, when).bind(7, pending->key).step();
+                pending->id = insert.integer(0);
+                while (insert.step()) {
+                }
                 insert.reset();
             }
             execute(db, "COMMIT");
@@ -226,13 +233,14 @@ std::optional<OutboxEntry> SqliteStore::claimEnquiry(const std::string& worker, 
                     "UPDATE outbox SET claimed_by = ?, claimed_until = ? WHERE id = ("
                     "  SELECT id FROM outbox WHERE sent_at IS NULL AND refused_at IS NULL AND next_attempt_at <= ?"
                     "  AND (claimed_until IS NULL OR claimed_until < ?) ORDER BY id LIMIT 1)"
-                    " RETURNING id, name, email, message, attempts, received_at");
+                    " RETURNING id, name, email, message, attempts, received_at, idempotency_key");
     claim.bind(1, worker).bind(2, when + leaseSeconds).bind(3, when).bind(4, when);
     if (!claim.step()) return std::nullopt;
     OutboxEntry entry{claim.integer(0),
                       {claim.text(1), claim.text(2), claim.text(3)},
                       static_cast<int>(claim.integer(4)),
-                      claim.integer(5)};
+                      claim.integer(5),
+                      claim.text(6)};
     while (claim.step()) {
     }
     return entry;

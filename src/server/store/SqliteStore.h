@@ -25,7 +25,7 @@ public:
     SqliteStore(const SqliteStore&) = delete;
     SqliteStore& operator=(const SqliteStore&) = delete;
 
-    std::int64_t addEnquiry(const Enquiry& enquiry, const std::string& client) override;
+    std::int64_t addEnquiry(const Enquiry& enquiry, const std::string& client, const std::string& key) override;
     std::optional<OutboxEntry> claimEnquiry(const std::string& worker, int leaseSeconds) override;
     void markSent(std::int64_t id, const std::string& worker) override;
     void markFailed(std::int64_t id, const std::string& error, int retryAfterSeconds) override;
@@ -46,6 +46,7 @@ private:
     struct Pending {
         const Enquiry& enquiry;
         const std::string& client;
+        const std::string& key;
         std::int64_t id = 0;
         std::exception_ptr error;
         bool done = false;

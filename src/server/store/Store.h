@@ -17,13 +17,14 @@ struct OutboxEntry {
     Enquiry enquiry;
     int attempts = 0;             // sends tried before this one
     std::int64_t receivedAt = 0;  // unix seconds
+    std::string key;              // the client's Idempotency-Key, or empty
 };
 
 struct OutboxState {
     std::int64_t waiting = 0;   // not sent yet
     std::int64_t retrying = 0;  // of those, tried at least once
     std::int64_t sent = 0;
-    std::int64_t refused = 0;  // by the mail server, for good
+    std::int64_t refused = 0;                        // by the mail server, for good
     std::optional<std::int64_t> oldestWaitingSince;  // unix seconds
     std::string lastError;                           // of the most recent failed try still waiting
 };
@@ -44,8 +45,10 @@ public:
     virtual ~Store() = default;
 
     // Stored durably (committed and synced) before it returns: the enquiry outlives a
-    // kill of the server or a power cut. Returns its number.
-    virtual std::int64_t addEnquiry(const Enquiry& enquiry, const std::string& client) = 0;
+    // kill of the server or a power cut. Returns its number. With the `key` of an enquiry
+    // stored before (a client's repeat of a post whose answer it lost), nothing is stored
+    // and that enquiry's number is returned.
+    virtual std::int64_t addEnquiry(const Enquiry& enquiry, const std::string& client, const std::string& key) = 0;
     // The oldest enquiry that is due and not being sent, now held by `worker` for
     // `leaseSeconds`: no other worker gets it meanwhile, one that died lets it go when
     // the lease ends.
