@@ -9,7 +9,7 @@
 #   menu     content/menu/{shapes,carousel,pages}/*.png               (ffmpeg, rsvg-convert)
 #   team     content/team/*.png                                       (ffmpeg)
 #   gallery  content/gallery/*.jpg                                    (ffmpeg)
-#   news     content/news/*.jpg                                       (ffmpeg)
+#   news     content/news/*.jpg                                       (ImageMagick)
 #   ar       content/ar: the cards' clips, poster, flyer, chime       (ffmpeg)
 #   coaster  content/coaster: the show's effect pictures and sounds   (ffmpeg)
 #   videos   content/video/*.mp4 but the painting's                   (ffmpeg)
@@ -43,7 +43,7 @@ make_kind() {
         ;;
     esac
 }
-[ $# -gt 0 ] || set -- models menu team gallery news ar coaster videos painting pack
+[ $# -gt 0 ] || set -- models menu team gallery ar coaster videos painting news pack
 for kind in "$@"; do
     echo "making $kind"
     make_kind "$kind"
