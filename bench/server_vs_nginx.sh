@@ -12,12 +12,13 @@
 # Servers and wrk run on separate CPU sets (SERVER_CPUS, WRK_CPUS) so they do not fight.
 # Usage: bash bench/server_vs_nginx.sh [BUILD_DIR]   (DURATION=10 by default)
 set -euo pipefail
-cd "$(dirname "$0")/.."
-build="${1:-build}"
+repo="$(cd "$(dirname "$0")/.." && pwd)"
+build="$(cd "${1:-$repo/build}" && pwd)"   # absolute, whether given relative to here or not
+cd "$repo"
 duration="${DURATION:-10}"
 server_cpus="${SERVER_CPUS:-0-3}"
 wrk_cpus="${WRK_CPUS:-4-7}"
-work="$(mktemp -d "$PWD/$build/bench-server-XXXXXX")"   # on disk, so syncs are real
+work="$(mktemp -d "$build/bench-server-XXXXXX")"   # on disk, so syncs are real
 chmod 755 "$work"
 pids=()
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null || true; rm -rf "$work"; }

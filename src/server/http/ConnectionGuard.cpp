@@ -6,6 +6,11 @@
 
 namespace velmora {
 
+void ConnectionGuard::Entry::enter(Phase next) {
+    since.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+    phase.store(next, std::memory_order_release);
+}
+
 ConnectionGuard::ConnectionGuard(ConnectionLimits limits, std::chrono::milliseconds sweepEvery)
     : limits_(std::move(limits)) {
     if (sweepEvery.count() <= 0) return;
@@ -36,78 +41,42 @@ bool ConnectionGuard::admits(const std::string& address) {
     return it == perAddress_.end() || it->second < limits_.perAddress;
 }
 
-ConnectionGuard::Queue* ConnectionGuard::queueOf(Phase phase) {
-    switch (phase) {
-        case Phase::Idle:
-            return &idle_;
-        case Phase::Body:
-            return &reading_;
-        case Phase::Answering:
-        case Phase::Closing:
-            return nullptr;
-    }
-    return nullptr;
-}
-
-void ConnectionGuard::leave(int socket, Held& held) {
-    if (Queue* queue = queueOf(held.phase)) queue->erase({held.since, socket});
-}
-
-void ConnectionGuard::enter(int socket, Held& held, Phase phase, Clock::time_point now) {
-    if (held.phase == Phase::Closing) return;
-    leave(socket, held);
-    held.phase = phase;
-    held.since = now;
-    if (Queue* queue = queueOf(phase)) queue->emplace(now, socket);
-}
-
-void ConnectionGuard::shutDown(int socket, Held& held) {
-    leave(socket, held);
-    held.phase = Phase::Closing;
+void ConnectionGuard::shutDown(int socket, Entry& entry) {
+    entry.shut = true;
     ++closing_;
     ::shutdown(socket, SHUT_RDWR);
 }
 
-void ConnectionGuard::opened(int socket, const std::string& address) {
+ConnectionGuard::Entry* ConnectionGuard::opened(int socket, const std::string& address) {
     std::lock_guard lock(mutex_);
-    const auto [it, added] = held_.try_emplace(socket, Held{address, Phase::Answering, {}});
-    if (!added) return;
+    auto& entry = held_[socket];
+    entry = std::make_unique<Entry>();
+    entry->address = address;
+    entry->enter(Phase::Idle);
     ++perAddress_[address];
-    enter(socket, it->second, Phase::Idle, Clock::now());
     // Past the cap the connection idle longest makes room: a client that holds a socket
-    // and says nothing must not keep a new one out.
-    while (held_.size() - closing_ > limits_.maxConnections && !idle_.empty()) {
-        const int oldest = idle_.begin()->second;
-        shutDown(oldest, held_.at(oldest));
+    // and says nothing must not keep a new one out. Rare, so a scan will do.
+    while (held_.size() - closing_ > limits_.maxConnections) {
+        std::pair<int, Entry*> oldest{-1, nullptr};
+        for (auto& [fd, held] : held_) {
+            if (held->shut || held->phase.load(std::memory_order_acquire) != Phase::Idle) continue;
+            if (!oldest.second ||
+                held->since.load(std::memory_order_relaxed) < oldest.second->since.load(std::memory_order_relaxed)) {
+                oldest = {fd, held.get()};
+            }
+        }
+        if (!oldest.second) break;
+        shutDown(oldest.first, *oldest.second);
     }
-}
-
-void ConnectionGuard::headersRead(int socket) {
-    std::lock_guard lock(mutex_);
-    if (const auto it = held_.find(socket); it != held_.end()) enter(socket, it->second, Phase::Body, Clock::now());
-}
-
-void ConnectionGuard::answering(int socket) {
-    std::lock_guard lock(mutex_);
-    if (const auto it = held_.find(socket); it != held_.end()) enter(socket, it->second, Phase::Answering, {});
-}
-
-void ConnectionGuard::idle(int socket) {
-    std::lock_guard lock(mutex_);
-    if (const auto it = held_.find(socket); it != held_.end()) enter(socket, it->second, Phase::Idle, Clock::now());
+    return entry.get();
 }
 
 void ConnectionGuard::closed(int socket) {
     std::lock_guard lock(mutex_);
     const auto it = held_.find(socket);
     if (it == held_.end()) return;
-    Held& held = it->second;
-    if (held.phase == Phase::Closing) {
-        --closing_;
-    } else {
-        leave(socket, held);
-    }
-    if (const auto count = perAddress_.find(held.address); count != perAddress_.end() && --count->second == 0) {
+    if (it->second->shut) --closing_;
+    if (const auto count = perAddress_.find(it->second->address); count != perAddress_.end() && --count->second == 0) {
         perAddress_.erase(count);
     }
     held_.erase(it);
@@ -115,11 +84,13 @@ void ConnectionGuard::closed(int socket) {
 
 void ConnectionGuard::sweep(Clock::time_point now) {
     std::lock_guard lock(mutex_);
-    for (auto [queue, deadline] : {std::pair{&idle_, limits_.headerDeadline}, {&reading_, limits_.bodyDeadline}}) {
-        while (!queue->empty() && queue->begin()->first + deadline <= now) {
-            const int socket = queue->begin()->second;
-            shutDown(socket, held_.at(socket));
-        }
+    for (auto& [socket, entry] : held_) {
+        if (entry->shut) continue;
+        const Phase phase = entry->phase.load(std::memory_order_acquire);
+        if (phase == Phase::Answering) continue;
+        const auto deadline = phase == Phase::Idle ? limits_.headerDeadline : limits_.bodyDeadline;
+        const Clock::time_point since{Clock::duration(entry->since.load(std::memory_order_relaxed))};
+        if (since + deadline <= now) shutDown(socket, *entry);
     }
 }
 

@@ -3,16 +3,17 @@
 // rest: a request's headers must be in within one deadline and its body within another,
 // one address holds at most so many connections, and past the cap on all connections the
 // one idle longest is closed first. Closing is a shutdown of the socket: the HTTP layer
-// then finds its client gone and cleans up as for any other.
+// then finds its client gone and cleans up as for any other. A request's steps only write
+// to its connection's own entry; the table is locked to open, close and sweep.
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <thread>
 #include <unordered_map>
-#include <utility>
 #include <vector>
 
 namespace velmora {
@@ -28,6 +29,20 @@ struct ConnectionLimits {
 class ConnectionGuard {
 public:
     using Clock = std::chrono::steady_clock;
+    // A connection's life: idle (its next request's headers due), reading a body, answering
+    // (no deadline: the answer's pace is the server's and the idle timeout's).
+    enum class Phase { Idle, Body, Answering };
+    class Entry {
+    public:
+        void enter(Phase phase);
+
+    private:
+        friend class ConnectionGuard;
+        std::string address;
+        std::atomic<Phase> phase{Phase::Idle};
+        std::atomic<Clock::rep> since{0};
+        bool shut = false;  // under the table's lock
+    };
 
     // With `sweepEvery` > 0 a thread of its own closes overdue connections that often.
     explicit ConnectionGuard(ConnectionLimits limits, std::chrono::milliseconds sweepEvery = {});
@@ -37,12 +52,8 @@ public:
 
     // Whether a new connection from `address` may be taken at all.
     [[nodiscard]] bool admits(const std::string& address);
-    // A connection's life: idle (its next request's headers due), reading a body, answering
-    // (no deadline: the answer's pace is the server's and the idle timeout's), closed.
-    void opened(int socket, const std::string& address);
-    void headersRead(int socket);
-    void answering(int socket);
-    void idle(int socket);
+    // The new connection's entry, valid until closed().
+    Entry* opened(int socket, const std::string& address);
     void closed(int socket);
 
     // Shuts down every connection past its deadline at `now`.
@@ -51,25 +62,12 @@ public:
     [[nodiscard]] std::size_t connections();
 
 private:
-    enum class Phase { Idle, Body, Answering, Closing };
-    struct Held {
-        std::string address;
-        Phase phase = Phase::Idle;
-        Clock::time_point since;
-    };
-    using Queue = std::set<std::pair<Clock::time_point, int>>;
-
-    void enter(int socket, Held& held, Phase phase, Clock::time_point now);
-    void leave(int socket, Held& held);
-    void shutDown(int socket, Held& held);
-    Queue* queueOf(Phase phase);
+    void shutDown(int socket, Entry& entry);
 
     ConnectionLimits limits_;
     std::mutex mutex_;
-    std::unordered_map<int, Held> held_;
+    std::unordered_map<int, std::unique_ptr<Entry>> held_;
     std::unordered_map<std::string, std::size_t> perAddress_;
-    Queue idle_;     // oldest first
-    Queue reading_;  // oldest first
     std::size_t closing_ = 0;
 
     std::condition_variable wake_;

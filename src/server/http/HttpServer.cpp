@@ -138,7 +138,7 @@ struct HttpServer::Exchange {
     HttpServer& server;
     std::string target;  // as sent: path and query
     MHD_Connection* connection;
-    int socket;
+    ConnectionGuard::Entry* guarded;  // this connection's deadlines
     HttpRequest request;
     HttpResponse response;
     Clock::time_point started{};
@@ -156,18 +156,21 @@ struct Dispatch {
             std::lock_guard lock(self->mutex_);
             ++self->inFlight_;
         }
-        return new HttpServer::Exchange{*self, target, connection, socketOf(connection), {}, {}};
+        const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+        auto* guarded = info == nullptr ? nullptr : static_cast<ConnectionGuard::Entry*>(info->socket_context);
+        return new HttpServer::Exchange{*self, target, connection, guarded, {}, {}};
     }
 
     static MHD_Result admit(void* server, const sockaddr* address, socklen_t) {
         return static_cast<HttpServer*>(server)->guard_.admits(addressOf(address)) ? MHD_YES : MHD_NO;
     }
 
-    static void connection(void* server, MHD_Connection* connection, void**, MHD_ConnectionNotificationCode code) {
+    static void connection(void* server, MHD_Connection* connection, void** context,
+                           MHD_ConnectionNotificationCode code) {
         ConnectionGuard& guard = static_cast<HttpServer*>(server)->guard_;
         if (code == MHD_CONNECTION_NOTIFY_STARTED) {
             const MHD_ConnectionInfo* peer = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
-            guard.opened(socketOf(connection), addressOf(peer == nullptr ? nullptr : peer->client_addr));
+            *context = guard.opened(socketOf(connection), addressOf(peer == nullptr ? nullptr : peer->client_addr));
         } else {
             guard.closed(socketOf(connection));
         }
@@ -176,7 +179,7 @@ struct Dispatch {
     static void end(void*, MHD_Connection*, void** context, MHD_RequestTerminationCode) {
         auto* exchange = static_cast<HttpServer::Exchange*>(*context);
         if (exchange == nullptr) return;
-        exchange->server.guard_.idle(exchange->socket);
+        if (exchange->guarded != nullptr) exchange->guarded->enter(ConnectionGuard::Phase::Idle);
         exchange->server.finished(*exchange);
         delete exchange;
         *context = nullptr;
@@ -220,7 +223,7 @@ struct Dispatch {
         if (!exchange.headersRead) {
             exchange.headersRead = true;
             exchange.started = Clock::now();
-            exchange.server.guard_.headersRead(exchange.socket);
+            if (exchange.guarded != nullptr) exchange.guarded->enter(ConnectionGuard::Phase::Body);
             return readHeaders(exchange, connection, method, options);
         }
         if (exchange.answered) {
@@ -314,7 +317,7 @@ void HttpServer::resolve(Exchange& exchange) {
 }
 
 void HttpServer::dispatch(Exchange& exchange) {
-    guard_.answering(exchange.socket);
+    if (exchange.guarded != nullptr) exchange.guarded->enter(ConnectionGuard::Phase::Answering);
     if (exchange.route == nullptr) {
         fallback_(exchange.request, exchange.response);
         exchange.ready = true;
