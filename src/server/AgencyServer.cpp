@@ -36,14 +36,22 @@ AgencyServer::AgencyServer(AgencyServerOptions options)
       files_(options_.hosting),
       accessLog_(options_.accessLog),
       http_(httpOptions(options_, accessLog_, [this](const HttpRequest& r) { return clientOf(r); })) {
-    route("GET", "/healthz", [this](const HttpRequest&, HttpResponse& response) {
-        const std::string problem = healthCheck_ ? healthCheck_() : std::string();
+    route("GET", "/readyz", [this](const HttpRequest&, HttpResponse& response) {
+        const std::string problem = readinessCheck_ ? readinessCheck_() : std::string();
         response.status = problem.empty() ? 200 : 503;
-        nlohmann::json body = {{"status", problem.empty() ? "ok" : "failing"}};
+        nlohmann::json body = {{"status", problem.empty() ? "ready" : "unready"}};
         if (!problem.empty()) body["problem"] = problem;
+        response.setHeader("Cache-Control", "no-store");
         response.setContent(body.dump() + "\n", "application/json");
     });
-    http_.fallback([this](const HttpRequest& request, HttpResponse& response) { files_.serve(request, response); });
+    // Liveness on the event threads, beside the files: it never waits for a worker.
+    http_.fallback([this](const HttpRequest& request, HttpResponse& response) {
+        if (request.path == "/healthz") {
+            response.setHeader("Cache-Control", "no-store");
+            return response.setContent("{\"status\":\"ok\"}\n", "application/json");
+        }
+        files_.serve(request, response);
+    });
 }
 
 void AgencyServer::route(const std::string& method, const std::string& path, HttpHandler handler) {

@@ -29,8 +29,9 @@ public:
 
     // A route of the server's parts; it comes before the content folder.
     void route(const std::string& method, const std::string& path, HttpHandler handler);
-    // What /healthz reports besides "ok": empty when healthy, else what is wrong.
-    void setHealthCheck(std::function<std::string()> check) { healthCheck_ = std::move(check); }
+    // What /readyz reports: empty when ready to take enquiries, else what is wrong.
+    // /healthz only says the server answers, at once, whatever else is busy.
+    void setReadinessCheck(std::function<std::string()> check) { readinessCheck_ = std::move(check); }
 
     // Listens on the configured address; returns the port (the chosen one for port 0).
     int bind();
@@ -54,7 +55,7 @@ private:
     StaticFiles files_;
     AccessLog accessLog_;
     HttpServer http_;
-    std::function<std::string()> healthCheck_;
+    std::function<std::string()> readinessCheck_;
 };
 
 }  // namespace velmora

@@ -15,6 +15,8 @@ void declareServerSettings(SettingsSchema& schema) {
     schema.integer("server.body_timeout_seconds", "seconds a request's body may take to arrive");
     schema.integer("server.connections_per_address", "connections one client address may hold at once");
     schema.integer("server.max_connections", "connections held in all; past it the longest idle one is closed");
+    schema.integer("server.ready_min_free_mb", "free disk space below which /readyz says unready");
+    schema.integer("outbox.ready_max_wait_seconds", "an enquiry waiting longer than this makes /readyz unready");
     schema.integer("hosting.max_age_seconds", "seconds clients may reuse a served file without asking again");
     schema.text("database.url", "where the outbox and the statistics live: sqlite:PATH or postgresql://...");
     schema.integer("database.pool_size", "PostgreSQL connections one server holds at most");

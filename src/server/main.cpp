@@ -110,7 +110,8 @@ int serve(const Settings& settings) {
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
-    const std::unique_ptr<Store> store = openStore(settings.text("database.url"), positiveSetting(settings, "database.pool_size"));
+    const std::unique_ptr<Store> store =
+        openStore(settings.text("database.url"), positiveSetting(settings, "database.pool_size"));
     AgencyServer server(serverOptions(settings));
     OutboxWorker worker(*store, workerOptions(settings), logLine);
     const auto clientOf = [&server](const HttpRequest& r) { return server.clientOf(r); };
@@ -126,9 +127,22 @@ int serve(const Settings& settings) {
     server.route("GET", "/stats", [&](const HttpRequest& q, HttpResponse& a) { dashboard.show(q, a); });
     server.route("POST", "/stats/login", [&](const HttpRequest& q, HttpResponse& a) { dashboard.login(q, a); });
     server.route("POST", "/stats/logout", [&](const HttpRequest& q, HttpResponse& a) { dashboard.logout(q, a); });
-    server.setHealthCheck([&store]() -> std::string {
+    const std::uint64_t minFreeBytes = static_cast<std::uint64_t>(positiveSetting(settings, "server.ready_min_free_mb"))
+                                       << 20;
+    const std::int64_t maxWait = positiveSetting(settings, "outbox.ready_max_wait_seconds");
+    server.setReadinessCheck([&store, minFreeBytes, maxWait]() -> std::string {
         try {
             store->check();
+            if (const auto free = store->freeBytes(); free && *free < minFreeBytes) {
+                return "the database's disk has " + std::to_string(*free >> 20) + " MB free";
+            }
+            const OutboxState outbox = store->outboxState();
+            const std::int64_t waited = outbox.oldestWaitingSince ? std::time(nullptr) - *outbox.oldestWaitingSince : 0;
+            if (waited > maxWait) {
+                return "the oldest of " + std::to_string(outbox.waiting) + " enquiries waiting has waited " +
+                       std::to_string(waited) + " s to be mailed" +
+                       (outbox.lastError.empty() ? std::string() : ": " + outbox.lastError);
+            }
             return {};
         } catch (const std::exception& e) {
             return e.what();

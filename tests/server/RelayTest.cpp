@@ -154,6 +154,28 @@ TEST_F(Relay, ARepeatWithTheSameKeyIsTheSameEnquiry) {
     EXPECT_EQ(messages[0]["headers"]["Message-ID"], "<enquiry-form-7f3a9c21d4e8b605@velmora-design.example>");
 }
 
+// Ready means enquiries get through: unready while one has waited too long to be mailed or
+// while the database's disk lacks room; /healthz only says the server answers.
+TEST_F(Relay, ReadinessFollowsTheOutboxAndTheDisk) {
+    const int mailPort = freePort();
+    auto server = startServer(mailPort, {"outbox.ready_max_wait_seconds=1"});
+    httplib::Client client("127.0.0.1", server->port());
+    const auto ready = [&] { return client.Get("/readyz")->status; };
+    EXPECT_EQ(ready(), 200);
+    ASSERT_EQ(post(*server, enquiryJson(kEnquiry))->status, 202);
+    waitFor([&] { return ready() == 503; });
+    EXPECT_THAT(client.Get("/readyz")->body, HasSubstr("\"problem\":\"the oldest of 1 enquiries waiting has waited"));
+    EXPECT_EQ(client.Get("/healthz")->body, "{\"status\":\"ok\"}\n");
+    auto mail = startMail(mailPort);
+    waitFor([&] { return ready() == 200; });
+    EXPECT_EQ(ready(), 200);
+
+    auto cramped = startServer(mailPort, {"server.ready_min_free_mb=1000000"});
+    auto answer = httplib::Client("127.0.0.1", cramped->port()).Get("/readyz");
+    EXPECT_EQ(answer->status, 503);
+    EXPECT_THAT(answer->body, HasSubstr("MB free"));
+}
+
 TEST_F(Relay, KilledDuringTheSendTheEnquiryGoesOutOnceAfterARestart) {
     auto mail = startMail(0, 3.0);
     auto server = startServer(mail->port());

@@ -1,6 +1,7 @@
 #include "server/store/SqliteStore.h"
 
 #include <sqlite3.h>
+#include <sys/statvfs.h>
 
 #include <ctime>
 #include <filesystem>
@@ -153,6 +154,7 @@ void SqliteStore::open(Connection& connection, const std::string& path, const ch
 SqliteStore::SqliteStore(const std::string& path) {
     const auto folder = std::filesystem::path(path).parent_path();
     if (!folder.empty()) std::filesystem::create_directories(folder);
+    folder_ = folder.empty() ? "." : folder.string();
     try {
         open(durable_, path, "FULL");
         execute(durable_.db, kSchema);
@@ -364,10 +366,15 @@ void SqliteStore::forgetOlderThan(int sentEnquiryDays, int statsDays) {
 }
 
 void SqliteStore::check() {
-    std::lock_guard lock(relaxed_.mutex);
-    sqlite3* db = relaxed_.db;
-    Statement ping(db, "SELECT 1");
-    ping.step();
+    // Taking the write lock and letting it go proves the file writable, writing nothing.
+    std::scoped_lock lock(writing_, relaxed_.mutex);
+    execute(relaxed_.db, "BEGIN IMMEDIATE; ROLLBACK");
+}
+
+std::optional<std::uint64_t> SqliteStore::freeBytes() const {
+    struct statvfs disk {};
+    if (::statvfs(folder_.c_str(), &disk) != 0) return std::nullopt;
+    return static_cast<std::uint64_t>(disk.f_bavail) * disk.f_frsize;
 }
 
 }  // namespace velmora

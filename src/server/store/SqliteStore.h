@@ -36,6 +36,7 @@ public:
     std::vector<TargetCount> topTargets(int limit) override;
     void forgetOlderThan(int sentEnquiryDays, int statsDays) override;
     void check() override;
+    [[nodiscard]] std::optional<std::uint64_t> freeBytes() const override;
 
 private:
     struct Connection {
@@ -54,6 +55,7 @@ private:
     static void open(Connection& connection, const std::string& path, const char* synchronous);
     void commitGroup(const std::vector<Pending*>& group);
 
+    std::string folder_;
     Connection durable_;
     Connection relaxed_;
 

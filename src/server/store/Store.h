@@ -74,8 +74,10 @@ public:
     // no longer than needed) and the statistics of days more than `statsDays` ago.
     virtual void forgetOlderThan(int sentEnquiryDays, int statsDays) = 0;
 
-    // Throws when the database cannot be reached (for /healthz).
+    // Throws when the database cannot be reached or written (for /readyz).
     virtual void check() = 0;
+    // Free space on the database's disk, where the server can see it (SQLite's folder).
+    [[nodiscard]] virtual std::optional<std::uint64_t> freeBytes() const { return std::nullopt; }
 };
 
 // What events of a day's names past its cap are counted as.
