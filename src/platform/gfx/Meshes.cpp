@@ -1,5 +1,8 @@
 #include "platform/gfx/Meshes.h"
 
+#include <fstream>
+#include <sstream>
+
 #include <tiny_obj_loader.h>
 
 #include "platform/core/Error.h"
@@ -22,6 +25,26 @@ void addFace(MeshData& mesh, Vec3 a, Vec3 b, Vec3 c, Vec3 d, Vec3 n) {
 float entry(const std::vector<tinyobj::real_t>& values, std::size_t index, const std::string& path) {
     if (index >= values.size()) throw Error("cannot read the model " + path + ": a face refers past its vertex data");
     return values[index];
+}
+
+// The most corners of any face ("f" line) in an OBJ text, found in one pass: the reader's
+// triangulation takes time by the square of a face's corners.
+std::size_t mostFaceCorners(std::string_view text) {
+    std::size_t most = 0;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        const std::string_view line = text.substr(start, end - start);
+        if (line.size() > 1 && line[0] == 'f' && (line[1] == ' ' || line[1] == '\t')) {
+            std::size_t corners = 0;
+            for (std::size_t i = 1; i < line.size(); ++i) {
+                const bool blank = line[i] == ' ' || line[i] == '\t' || line[i] == '\r';
+                if (!blank && (line[i - 1] == ' ' || line[i - 1] == '\t')) ++corners;
+            }
+            most = std::max(most, corners);
+        }
+        start = end + 1;
+    }
+    return most;
 }
 
 }  // namespace
@@ -49,8 +72,17 @@ MeshData loadObjMesh(const std::string& path) {
     config.triangulate = true;
     config.vertex_color = false;
     config.mtl_search_path = "";  // materials come from the scene, not from .mtl files
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw Error("cannot read the model " + path + ": it cannot be opened");
+    std::ostringstream text;
+    text << in.rdbuf();
+    const std::string obj = text.str();
+    if (mostFaceCorners(obj) > kMostFaceCorners) {
+        throw Error("cannot read the model " + path + ": a face has more than " + std::to_string(kMostFaceCorners) +
+                    " corners");
+    }
     tinyobj::ObjReader reader;
-    if (!reader.ParseFromFile(path, config)) {
+    if (!reader.ParseFromString(obj, "", config)) {
         throw Error("cannot read the model " + path + ": " + reader.Error());
     }
     const tinyobj::attrib_t& attrib = reader.GetAttrib();

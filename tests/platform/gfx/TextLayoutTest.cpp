@@ -172,18 +172,21 @@ TEST(Models, ObjFacesAreTriangulatedWithTheirOwnNormalsWhenTheFileHasNone) {
 // refusal naming the file, not a read past the list.
 TEST(Models, AFaceReferringPastItsDataIsAnErrorNamingTheFile) {
     const std::string path = std::string(VELMORA_BINARY_DIR) + "/gfx-broken.obj";
-    const char* models[] = {
+    std::string manyCorners = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf";
+    for (std::size_t i = 0; i <= kMostFaceCorners; ++i) manyCorners += " " + std::to_string(i % 3 + 1);
+    const std::string models[] = {
         "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1/1 2/1 3/1\n",               // no texture points at all
         "v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 0 1\nf 1//1 2//2 3//1\n",  // one normal
         "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 9\n",                     // three vertices
+        manyCorners + "\n",  // more corners than triangulating is worth (its time grows by their square)
     };
-    for (const char* model : models) {
+    for (const std::string& model : models) {
         std::ofstream(path, std::ios::trunc) << model;
         try {
             loadObjMesh(path);
-            ADD_FAILURE() << "read " << model;
+            ADD_FAILURE() << "read " << model.substr(0, 80);
         } catch (const Error& e) {
-            EXPECT_THAT(e.what(), ::testing::HasSubstr("cannot read the model " + path)) << model;
+            EXPECT_THAT(e.what(), ::testing::HasSubstr("cannot read the model " + path)) << model.substr(0, 80);
         }
     }
 }
