@@ -71,6 +71,12 @@ struct FfmpegDecoder::Codec {
     void check(int code) const {
         if (code < 0) fail(describe(code));
     }
+    void checkSize(int width, int height) const {
+        if (static_cast<std::int64_t>(width) * height > kMostVideoPixels) {
+            fail("its frames are " + std::to_string(width) + " x " + std::to_string(height) + ", more than " +
+                 std::to_string(kMostVideoPixels >> 20) + " Mpx");
+        }
+    }
 
     std::int64_t indexOf(const AVFrame& decoded) const {
         const std::int64_t ts = decoded.best_effort_timestamp;
@@ -130,6 +136,11 @@ FfmpegDecoder::FfmpegDecoder(const std::string& path, const std::string& name, c
     const int opened = avformat_open_input(&c.format, path.c_str(), input, &options);
     av_dict_free(&options);
     c.check(opened);
+    // The container's own word first: finding the streams' details decodes frames already.
+    for (unsigned i = 0; i < c.format->nb_streams; ++i) {
+        const AVCodecParameters& given = *c.format->streams[i]->codecpar;
+        if (given.codec_type == AVMEDIA_TYPE_VIDEO) c.checkSize(given.width, given.height);
+    }
     c.check(avformat_find_stream_info(c.format, nullptr));
     const AVCodec* decoder = nullptr;
     c.stream = av_find_best_stream(c.format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
@@ -149,6 +160,11 @@ FfmpegDecoder::FfmpegDecoder(const std::string& path, const std::string& name, c
     c.info.width = c.context->width;
     c.info.height = c.context->height;
     c.info.frameRate = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 30.0;
+    if (c.info.frameRate > kMostFrameRate) {
+        c.fail("its frame rate (" + std::to_string(std::lround(c.info.frameRate)) + " a second) is above " +
+               std::to_string(std::lround(kMostFrameRate)));
+    }
+    c.checkSize(c.info.width, c.info.height);
     c.info.frameCount = stream->nb_frames;
     if (c.info.frameCount <= 0 && stream->duration != AV_NOPTS_VALUE) {
         c.info.frameCount = std::llround(static_cast<double>(stream->duration) * av_q2d(c.timeBase) * c.info.frameRate);
@@ -169,6 +185,10 @@ std::optional<VideoFrame> FfmpegDecoder::next() {
             continue;
         }
         if (received < 0) return std::nullopt;  // the end, or a decoder that cannot go on
+        if (static_cast<std::int64_t>(c.frame->width) * c.frame->height > kMostVideoPixels) {
+            av_frame_unref(c.frame);
+            return std::nullopt;  // a frame grown past the limit ends the video
+        }
         const std::int64_t index = c.indexOf(*c.frame);
         if (index < c.skipBefore) {
             av_frame_unref(c.frame);

@@ -11,6 +11,11 @@
 
 namespace velmora {
 
+// What a video may ask of the decoder: past these it is refused, before its frames cost
+// memory (4096 x 4096 RGBA is 64 MB a frame) or time (each frame due is decoded).
+inline constexpr std::int64_t kMostVideoPixels = 4096 * 4096;
+inline constexpr double kMostFrameRate = 240;
+
 class FfmpegDecoder {
 public:
     // A capture device to read `path` through instead of a file.
@@ -19,8 +24,9 @@ public:
         std::map<std::string, std::string> options;  // the input's own, e.g. "video_size"
     };
 
-    // Opens `path`; an Error naming `name` when it is missing, unreadable or has no
-    // decodable video stream.
+    // Opens `path`; an Error naming `name` when it is missing, unreadable, has no decodable
+    // video stream or asks for more than the limits above (a frame that grows past them
+    // later ends the video there).
     FfmpegDecoder(const std::string& path, const std::string& name, const Device& device = {});
     FfmpegDecoder(const FfmpegDecoder&) = delete;
     FfmpegDecoder& operator=(const FfmpegDecoder&) = delete;

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -58,6 +59,34 @@ TEST(FfmpegDecoder, SeeksToAFrameBetweenKeyFramesAndBackToTheStart) {
     frame = decoder.next();
     ASSERT_TRUE(frame);
     EXPECT_EQ(frame->index, 0);
+}
+
+// Videos made here with the ffmpeg tool, each small on disk and asking for more than a
+// frame may cost: refused on opening, before their frames are decoded.
+TEST(FfmpegDecoder, RefusesVideosPastTheFrameSizeAndRateLimits) {
+    const auto dir = std::filesystem::path(VELMORA_BINARY_DIR) / "tests-video";
+    std::filesystem::create_directories(dir);
+    struct Case {
+        const char* name;
+        const char* source;  // ffmpeg's lavfi colour source: size, rate, length
+        const char* message;
+    };
+    const Case cases[] = {
+        {"huge.mp4", "color=black:s=4112x4112:r=1:d=1", "its frames are 4112 x 4112, more than 16 Mpx"},
+        {"fast.mp4", "color=black:s=16x16:r=1000:d=0.05", "its frame rate (1000 a second) is above 240"},
+    };
+    for (const Case& c : cases) {
+        const auto file = dir / c.name;
+        const std::string make = "ffmpeg -loglevel error -y -f lavfi -i " + std::string(c.source) +
+                                 " -c:v libx264 -preset ultrafast " + file.string();
+        ASSERT_EQ(std::system(make.c_str()), 0) << make;
+        try {
+            FfmpegDecoder decoder(file.string(), c.name);
+            ADD_FAILURE() << c.name << " opened";
+        } catch (const Error& e) {
+            EXPECT_THAT(e.what(), ::testing::HasSubstr(c.message));
+        }
+    }
 }
 
 TEST(FfmpegDecoder, AFileThatIsNotAVideoIsAnErrorNamingIt) {
