@@ -1,6 +1,6 @@
 // velmora in a browser page: the menu on the page's canvas, driven by the browser's frame
-// callback. The page's address may carry settings for this visit: `?set=KEY=VALUE`
-// (repeatable), as `--set` does on the desktop, and `?scene=AR` opens the AR view. Browser tests and benchmarks look
+// callback. The page's address may carry harmless settings for this visit (see
+// PageSettings): `?set=KEY=VALUE` (repeatable), and `?scene=AR` opens the AR view. Browser tests and benchmarks look
 // inside through the exported velmora_* functions below; the visitor never needs them.
 #include <emscripten/emscripten.h>
 
@@ -15,6 +15,7 @@
 #include "app/App.h"
 #include "app/AppWindow.h"
 #include "app/Inspect.h"
+#include "app/PageSettings.h"
 #include "app/Platform.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneManager.h"
@@ -29,6 +30,15 @@ using namespace velmora;
 // The page's `set` parameters, one a line.
 EM_JS(char*, velmora_page_settings, (), {
     const text = new URLSearchParams(window.location.search).getAll("set").join("\n");
+    const size = lengthBytesUTF8(text) + 1;
+    const p = _malloc(size);
+    stringToUTF8(text, p, size);
+    return p;
+});
+
+// The page's own origin, "https://host[:port]".
+EM_JS(char*, velmora_page_origin, (), {
+    const text = window.location.origin;
     const size = lengthBytesUTF8(text) + 1;
     const p = _malloc(size);
     stringToUTF8(text, p, size);
@@ -222,7 +232,9 @@ int main() {
                          "mail.mode=relay",
                          "mail.relay_url=" + beside("/api/enquiry"),
                          "stats.collector_url=" + beside("/api/stats")};
-    for (auto& value : settingsFromAddress()) options.overrides.push_back(value);
+    const PageSettings fromAddress = pageSettings(settingsFromAddress(), takeText(velmora_page_origin()));
+    for (const std::string& refused : fromAddress.refused) std::cout << "log: " << refused << std::endl;
+    options.overrides.insert(options.overrides.end(), fromAddress.taken.begin(), fromAddress.taken.end());
 
     // The page lives until the tab closes: nothing here is ever torn down.
     auto* page = thePage = new Page;
