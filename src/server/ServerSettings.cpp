@@ -37,6 +37,10 @@ void declareServerSettings(SettingsSchema& schema) {
     schema.integer("outbox.poll_seconds", "how often the outbox is looked at when nothing new arrived");
 }
 
+bool isLoopbackHost(const std::string& host) {
+    return host == "localhost" || host == "::1" || host.starts_with("127.") || host.starts_with("::ffff:127.");
+}
+
 int positiveSetting(const Settings& settings, std::string_view key) {
     const auto value = settings.integer(key);
     if (value < 1 || value > 1'000'000) throw Error("setting " + std::string(key) + " must be from 1 to 1000000");

@@ -18,6 +18,9 @@ struct ListenAddress {
 // "127.0.0.1:8080", "[::1]:8080", ":8080" (all interfaces); an Error names what is wrong.
 ListenAddress parseListenAddress(const std::string& text);
 
+// Whether only this machine can reach `host` (127.0.0.0/8, ::1, localhost).
+bool isLoopbackHost(const std::string& host);
+
 // A whole-number setting from 1 to 1,000,000; an Error names the key otherwise.
 int positiveSetting(const Settings& settings, std::string_view key);
 

@@ -17,6 +17,7 @@
 #include "server/relay/OutboxWorker.h"
 #include "server/stats/DashboardPage.h"
 #include "server/stats/StatsEndpoint.h"
+#include "server/store/SqliteStore.h"
 #include "server/store/Store.h"
 
 using namespace velmora;
@@ -152,6 +153,12 @@ int serve(const Settings& settings) {
     const std::string host = parseListenAddress(settings.text("server.listen")).host;
     logLine("listening on http://" + (host.find(':') == std::string::npos ? host : "[" + host + "]") + ":" +
             std::to_string(port));
+    if (!isLoopbackHost(host) && listSetting(settings, "server.trusted_proxies").empty()) {
+        logLine("warning: " + host +
+                " is reachable from other machines and this server speaks no TLS: enquiries and the dashboard's "
+                "token would cross the network in the clear; put a TLS proxy in front (server.trusted_proxies) or "
+                "listen on 127.0.0.1");
+    }
 
     std::thread signalled([&server, &signals] {
         int signal = 0;
@@ -183,12 +190,21 @@ int main(int argc, char** argv) {
     cli.add_option("--set", command.overrides, "Override one setting for this run: KEY=VALUE (repeatable)");
     cli.add_option("--content", command.content, "Folder to serve (server.content)");
     cli.add_option("--listen", command.listen, "HOST:PORT to listen on (server.listen); port 0 picks a free one");
+    std::string backupFile;
+    CLI::App* backup = cli.add_subcommand("backup", "Copy the SQLite database, consistent, while the server runs");
+    backup->add_option("FILE", backupFile, "Where the copy goes")->required();
     CLI11_PARSE(cli, argc, argv);
     try {
         SettingsSchema schema;
         declareServerSettings(schema);
         declareMailSettings(schema);
-        return serve(loadSettings(command, schema));
+        const Settings settings = loadSettings(command, schema);
+        if (backup->parsed()) {
+            backupSqlite(settings.text("database.url"), backupFile);
+            std::cerr << "velmora-server: backed up to " << backupFile << '\n';
+            return 0;
+        }
+        return serve(settings);
     } catch (const std::exception& e) {
         std::cerr << "velmora-server: " << e.what() << '\n';
         return 1;

@@ -40,9 +40,10 @@ struct Statistics : ::testing::Test {
     }
     [[nodiscard]] std::filesystem::path database() const { return state.path() / "stats.sqlite"; }
     // Rows of a table, straight from the file.
-    std::int64_t storedRows(const std::string& table = "stat_days") {
+    std::int64_t storedRows(const std::string& table = "stat_days") { return rowsIn(database(), table); }
+    static std::int64_t rowsIn(const std::filesystem::path& file, const std::string& table) {
         sqlite3* db = nullptr;
-        sqlite3_open(database().c_str(), &db);
+        sqlite3_open(file.c_str(), &db);
         sqlite3_stmt* count = nullptr;
         sqlite3_prepare_v2(db, ("SELECT COUNT(*) FROM " + table).c_str(), -1, &count, nullptr);
         const std::int64_t rows = sqlite3_step(count) == SQLITE_ROW ? sqlite3_column_int64(count, 0) : -1;
@@ -250,6 +251,25 @@ TEST_F(Statistics, SentEnquiriesAndOldDaysAreForgottenAfterTheirKeeping) {
     for (int i = 0; i < 200 && storedRows() != 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(storedRows(), 1);          // today's
     EXPECT_EQ(storedRows("outbox"), 1);  // the one still waiting
+}
+
+// A copy taken while the server runs holds what the write-ahead log still keeps apart.
+TEST_F(Statistics, ABackupWhileRunningHoldsEveryCommit) {
+    ASSERT_EQ(postEvents(R"({"events":["Card_Torvin Loaded","Brochure_Quellon Loaded"]})"), 202);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(
+            client
+                ->Post("/api/enquiry", R"({"name":"Ada","email":"ada@example.org","message":"Hi"})", "application/json")
+                ->status,
+            202);
+    }
+    const auto copy = state.path() / "copy.sqlite";
+    const std::string command = std::string(VELMORA_BINARY_DIR "/src/server/velmora-server --data " VELMORA_SOURCE_DIR
+                                                               " --set database.url=sqlite:") +
+                                database().string() + " backup " + copy.string() + " 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(rowsIn(copy, "outbox"), 3);
+    EXPECT_EQ(rowsIn(copy, "stat_days"), 2);
 }
 
 TEST_F(Statistics, MalformedBatchesAreRefusedWhole) {

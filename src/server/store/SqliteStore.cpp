@@ -365,6 +365,30 @@ void SqliteStore::forgetOlderThan(int sentEnquiryDays, int statsDays) {
     days.bind(1, dayOf(now() - static_cast<std::int64_t>(statsDays) * 86400)).step();
 }
 
+void backupSqlite(const std::string& url, const std::string& file) {
+    if (!url.starts_with("sqlite:")) throw Error("backup copies SQLite databases; back PostgreSQL up with pg_dump");
+    sqlite3* from = nullptr;
+    sqlite3* to = nullptr;
+    const auto close = [&] {
+        sqlite3_close(from);
+        sqlite3_close(to);
+    };
+    if (sqlite3_open_v2(url.substr(7).c_str(), &from, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+        sqlite3_open(file.c_str(), &to) != SQLITE_OK) {
+        const std::string why = from != nullptr ? sqlite3_errmsg(to != nullptr ? to : from) : "out of memory";
+        close();
+        throw Error("the backup cannot begin: " + why);
+    }
+    sqlite3_busy_timeout(from, 10000);
+    sqlite3_backup* copy = sqlite3_backup_init(to, "main", from, "main");
+    // All pages in one step: a copy in steps starts again whenever a server writes.
+    const int stepped = copy == nullptr ? SQLITE_ERROR : sqlite3_backup_step(copy, -1);
+    sqlite3_backup_finish(copy);
+    const std::string why = sqlite3_errmsg(to);
+    close();
+    if (stepped != SQLITE_DONE) throw Error("the backup failed: " + why);
+}
+
 void SqliteStore::check() {
     // Taking the write lock and letting it go proves the file writable, writing nothing.
     std::scoped_lock lock(writing_, relaxed_.mutex);

@@ -69,4 +69,9 @@ private:
     std::mutex writing_;
 };
 
+// Copies the database of "sqlite:PATH" to `file` with SQLite's online backup, whatever
+// servers are writing meanwhile: the copy holds every commit (the write-ahead log's too)
+// up to one moment. PostgreSQL is backed up with pg_dump instead.
+void backupSqlite(const std::string& url, const std::string& file);
+
 }  // namespace velmora
