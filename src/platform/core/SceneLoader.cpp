@@ -253,6 +253,10 @@ private:
 
     void buildList(const json& list, SceneObject* parent, const std::string& file) {
         if (!list.is_array()) throw Error(file + ": \"objects\" and \"children\" must be arrays");
+        // Room for the list's names at once: a long list would otherwise rehash them all
+        // again and again as it grows.
+        auto& names = namesByParent_[parent];
+        names.reserve(names.size() + list.size());
         for (const json& entry : list) {
             step([&] {
                 if (entry.is_object() && entry.contains("include")) {
