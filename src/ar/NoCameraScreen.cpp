@@ -161,6 +161,9 @@ void NoCameraScreen::describe(TypeBuilder<NoCameraScreen>& t) {
         .field("DrawerTitle", &NoCameraScreen::DrawerTitle)
         .field("DrawerHint", &NoCameraScreen::DrawerHint)
         .field("Pieces", &NoCameraScreen::Pieces)
+        .field("TryAgain", &NoCameraScreen::TryAgain)
+        .field("cameraOffText", &NoCameraScreen::cameraOffText)
+        .field("cameraOffHint", &NoCameraScreen::cameraOffHint)
         .field("chooseText", &NoCameraScreen::chooseText)
         .field("keysHint", &NoCameraScreen::keysHint)
         .field("tapHint", &NoCameraScreen::tapHint)
@@ -171,29 +174,42 @@ void NoCameraScreen::describe(TypeBuilder<NoCameraScreen>& t) {
         .field("digitColor", &NoCameraScreen::digitColor)
         .field("digitShownColor", &NoCameraScreen::digitShownColor)
         .field("titleColor", &NoCameraScreen::titleColor)
-        .action("ShowPiece", &NoCameraScreen::ShowPiece);
+        .action("ShowPiece", &NoCameraScreen::ShowPiece)
+        .action("AskForCamera", &NoCameraScreen::AskForCamera);
 }
 
 void NoCameraScreen::onStart() {
     hands_ = engine().services().find<HandTracking>();
+    if (const Text* heading = Heading ? Heading->get<Text>() : nullptr) noCameraText_ = heading->text;
     show(wanted());
 }
 
 void NoCameraScreen::onFrame() {
     show(wanted());
-    if (shown_ == Shown::NoCamera) refresh();
+    if (shown_ == Shown::NoCamera || shown_ == Shown::CameraOff) refresh();
 }
 
 NoCameraScreen::Shown NoCameraScreen::wanted() const {
     if (hands_ == nullptr) return Shown::Nothing;
-    if (hands_->active()) return distinctTargets(object().scene()).empty() ? Shown::Nothing : Shown::NoCamera;
+    if (hands_->active()) {
+        if (distinctTargets(object().scene()).empty()) return Shown::Nothing;
+        return hands_->cameraRefused() ? Shown::CameraOff : Shown::NoCamera;
+    }
     return anyTargetFound(object().scene()) ? Shown::Nothing : Shown::PointHint;
 }
 
 void NoCameraScreen::show(Shown shown) {
-    if (shown == Shown::NoCamera && !laidOut_) layOut();
+    const bool screen = shown == Shown::NoCamera || shown == Shown::CameraOff;
+    if (screen && !laidOut_) layOut();
+    if (screen && shown != shown_) {
+        const bool off = shown == Shown::CameraOff;
+        if (Text* heading = Heading ? Heading->get<Text>() : nullptr)
+            heading->text = off ? cameraOffText : noCameraText_;
+        if (TryAgain) TryAgain->setActive(off);
+        if (DrawerHint) DrawerHint->setActive(!off);
+    }
     shown_ = shown;
-    if (Screen) Screen->setActive(shown == Shown::NoCamera);
+    if (Screen) Screen->setActive(screen);
     if (PointHint) PointHint->setActive(shown == Shown::PointHint);
 }
 
@@ -217,6 +233,7 @@ void NoCameraScreen::layOut() {
     put(Handle, {l.drawer.width / 2 - 44, top - 22, 88, 8});
     put(DrawerTitle, l.drawerTitle);
     put(DrawerHint, l.drawerHint);
+    put(TryAgain, {l.drawerHint.x + l.drawerHint.width - 300, l.drawerHint.y + 4, 300, l.drawerHint.height - 8});
     const bool keys = hands_ != nullptr && hands_->keys();
     if (DrawerHint) {
         if (auto* hint = DrawerHint->get<Text>()) hint->text = keys ? keysHint : tapHint;
@@ -267,7 +284,7 @@ void NoCameraScreen::refresh() {
     }
     if (Subline) {
         if (auto* line = Subline->get<Text>()) {
-            std::string title = chooseText;
+            std::string title = shown_ == Shown::CameraOff ? cameraOffHint : chooseText;
             if (chosen) {
                 title = targetTitle(service<Settings>(), chosen->target->targetName);
                 if (title.empty()) title = chosen->target->targetName;
@@ -295,6 +312,8 @@ void NoCameraScreen::ShowPiece(int index) {
                  stagePose(chosen.width, printAspect(chosen.image), stage.width / stage.height,
                            service<Settings>().number("camera_tracking.fov_y_degrees")));
 }
+
+void NoCameraScreen::AskForCamera() { need(hands_, "hand tracking").askForCamera(); }
 
 // Height over width of a target's printed picture (1 while it cannot be read).
 float NoCameraScreen::printAspect(const std::string& image) {

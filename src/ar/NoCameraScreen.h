@@ -4,6 +4,8 @@
 // chosen printed piece shows as if it lay under the phone, and a drawer of the scene's
 // pieces, each a button; the drawer and the stage never overlap, so the preview is never
 // covered), and with a camera, while nothing is found, the hint to point it at a print.
+// When the visitor turned the camera off, the screen says so, how to allow it, and offers
+// Try again beside the drawer, which asks for the camera again.
 // A piece's button previews it through hand tracking, one at a time: choosing another loses
 // the one shown, choosing the shown one again loses it. The drawer is laid out for the
 // scene's pieces when the screen first shows.
@@ -39,8 +41,8 @@ struct NoCameraLayout {
 
 class NoCameraScreen : public Component {
 public:
-    // What it shows; a camera the visitor refused would be one more.
-    enum class Shown { Nothing, NoCamera, PointHint };
+    // What it shows.
+    enum class Shown { Nothing, NoCamera, CameraOff, PointHint };
 
     SceneObject* Screen = nullptr;     // without a camera
     SceneObject* PointHint = nullptr;  // with a camera, while nothing is found
@@ -54,6 +56,9 @@ public:
     SceneObject* DrawerTitle = nullptr;
     SceneObject* DrawerHint = nullptr;  // keysHint or tapHint
     SceneObject* Pieces = nullptr;      // where the pieces' buttons go
+    SceneObject* TryAgain = nullptr;    // in DrawerHint's place while the camera is off
+    std::string cameraOffText;          // Heading's, while the camera is off
+    std::string cameraOffHint;          // Subline's then, until a piece is chosen
     std::string chooseText;
     std::string keysHint;  // with keys to press
     std::string tapHint;   // on a phone
@@ -70,6 +75,8 @@ public:
     [[nodiscard]] Shown shown() const { return shown_; }
     // Previews the scene's piece at `index` (a piece's button), or loses it when shown.
     void ShowPiece(int index);
+    // Bound to TryAgain.
+    void AskForCamera();
 
     static void describe(TypeBuilder<NoCameraScreen>& t);
 
@@ -94,6 +101,7 @@ private:
 
     HandTracking* hands_ = nullptr;
     Shown shown_ = Shown::Nothing;
+    std::string noCameraText_;  // Heading's own
     bool laidOut_ = false;
     std::vector<Piece> pieces_;
     std::map<std::string, float, std::less<>> aspects_;

@@ -5,6 +5,8 @@
 #include "platform/core/Scene.h"
 #include "platform/core/SceneManager.h"
 #include "platform/tracking/HandTracking.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Widgets.h"
 
 using namespace velmora;
 
@@ -51,9 +53,13 @@ namespace {
 
 struct Hands final : HandTracking {
     bool camera = true;
+    bool refused = false;
+    int asked = 0;
     [[nodiscard]] bool active() const override { return !camera; }
     [[nodiscard]] bool keys() const override { return true; }
     void report(const std::string&, TrackingStatus, const TargetPose&) override {}
+    [[nodiscard]] bool cameraRefused() const override { return refused; }
+    void askForCamera() override { ++asked; }
 };
 
 }  // namespace
@@ -85,5 +91,55 @@ TEST(NoCameraScreen, WithACameraTheHintShowsWhileNothingIsFound) {
     engine.step(1.0 / 60);
     EXPECT_EQ(screen.shown(), NoCameraScreen::Shown::Nothing);
     EXPECT_FALSE(screen.PointHint->activeSelf());
+    engine.scenes().unload();
+}
+
+// A camera the visitor turned off: the heading says so, the subline how to allow it, Try
+// again stands in the drawer hint's place and asks for the camera; once the camera is
+// merely missing the screen is the plain one again.
+TEST(NoCameraScreen, ACameraTurnedOffIsSaidAndTryAgainAsksForItAgain) {
+    Engine engine;
+    Hands hands;
+    hands.camera = false;
+    hands.refused = true;
+    engine.services().provide<HandTracking>(hands);
+    engine.scenes().install(std::make_unique<Scene>(engine, "AR"));
+    Scene& scene = engine.scenes().current();
+    scene.createRoot("Target").addComponent<ImageTarget>().targetName = "Card_Test";
+    SceneObject& holder = scene.createRoot("NoCamera");
+    auto& screen = holder.addComponent<NoCameraScreen>();
+    screen.Screen = &holder.createChild("Screen");
+    const auto textOn = [&](const char* name, const char* text) {
+        SceneObject& o = screen.Screen->createChild(name);
+        o.addComponent<Text>().text = text;
+        return &o;
+    };
+    screen.Heading = textOn("Heading", "No camera found");
+    screen.Subline = textOn("Subline", "");
+    screen.DrawerHint = textOn("DrawerHint", "Tap one");
+    screen.TryAgain = &screen.Screen->createChild("TryAgain");
+    screen.TryAgain->addComponent<Button>().onClick.list.push_back(
+        {"NoCameraScreen.AskForCamera", [&screen] { screen.AskForCamera(); }});
+    screen.TryAgain->setActive(false);
+    screen.chooseText = "Choose a piece";
+    screen.cameraOffText = "Camera access is off for this page";
+    screen.cameraOffHint = "Allow it, then tap Try again";
+    engine.step(1.0 / 60);
+    engine.step(1.0 / 60);
+    EXPECT_EQ(screen.shown(), NoCameraScreen::Shown::CameraOff);
+    EXPECT_EQ(screen.Heading->get<Text>()->text, "Camera access is off for this page");
+    EXPECT_EQ(screen.Subline->get<Text>()->text, "Allow it, then tap Try again");
+    EXPECT_TRUE(screen.TryAgain->activeInHierarchy());
+    EXPECT_FALSE(screen.DrawerHint->activeSelf());
+    EXPECT_TRUE(screen.TryAgain->get<Button>()->press());
+    EXPECT_EQ(hands.asked, 1);
+
+    hands.refused = false;  // asked again, and no camera there after all
+    engine.step(1.0 / 60);
+    EXPECT_EQ(screen.shown(), NoCameraScreen::Shown::NoCamera);
+    EXPECT_EQ(screen.Heading->get<Text>()->text, "No camera found");
+    EXPECT_EQ(screen.Subline->get<Text>()->text, "Choose a piece");
+    EXPECT_FALSE(screen.TryAgain->activeSelf());
+    EXPECT_TRUE(screen.DrawerHint->activeSelf());
     engine.scenes().unload();
 }

@@ -47,6 +47,8 @@ public:
         : camera_(camera), tracker_(tracker) {}
     [[nodiscard]] bool active() const override { return camera_->background() == nullptr; }
     [[nodiscard]] bool keys() const override { return keys_; }
+    [[nodiscard]] bool cameraRefused() const override { return camera_->refused(); }
+    void askForCamera() override { camera_->askAgain(); }
     void report(const std::string& targetName, TrackingStatus status, const TargetPose& pose) override {
         if (!active()) throw Error("the camera reports the targets in this page");
         camera_->setByHand(targetName, status, pose);

@@ -29,6 +29,10 @@ public:
     [[nodiscard]] virtual bool keys() const = 0;
     // An Error while the camera reports the targets.
     virtual void report(const std::string& targetName, TrackingStatus status, const TargetPose& pose) = 0;
+    // The visitor turned the camera off for the app (a page's permission), and asking them
+    // for it again; a desktop camera asks nobody.
+    [[nodiscard]] virtual bool cameraRefused() const { return false; }
+    virtual void askForCamera() {}
 };
 
 }  // namespace velmora

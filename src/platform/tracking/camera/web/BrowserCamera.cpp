@@ -49,12 +49,15 @@ EM_JS(int, velmora_camera_open, (const char* facing, int width, int height), {
             })();
         })
         .catch(function(e) {
+            entry.refused = e.name == "NotAllowedError";
             entry.failed = e.name == "NotAllowedError" ? "the visitor did not allow the camera"
                            : e.name == "NotFoundError" ? "this device has no camera"
                                                        : e.name + ": " + e.message;
         });
     return id;
 });
+
+EM_JS(int, velmora_camera_refused, (int id), { return Module.velmoraCameras[id].refused ? 1 : 0; });
 
 EM_JS(char*, velmora_camera_failure, (int id), {
     const text = Module.velmoraCameras[id].failed;
@@ -177,6 +180,15 @@ std::vector<std::string> BrowserCamera::setTargets(const std::vector<const Image
     // The browser asks the visitor the first time a scene needs the camera.
     if (id_ == 0) id_ = velmora_camera_open(options_.facing.c_str(), options_.width, options_.height);
     return {};
+}
+
+bool BrowserCamera::refused() const { return id_ != 0 && velmora_camera_refused(id_) != 0; }
+
+void BrowserCamera::askAgain() {
+    if (id_ == 0) return;
+    velmora_camera_close(id_);
+    id_ = velmora_camera_open(options_.facing.c_str(), options_.width, options_.height);
+    failureTold_ = false;
 }
 
 void BrowserCamera::poll(std::vector<TargetObservation>& observations) {

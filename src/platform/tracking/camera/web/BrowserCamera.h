@@ -45,6 +45,11 @@ public:
         byHand_.set(targetName, status, pose);
     }
 
+    // Whether the visitor turned the camera off for the page; askAgain() asks them anew
+    // (the browser asks once more only when its setting allows it again).
+    [[nodiscard]] bool refused() const;
+    void askAgain();
+
     // The newest camera picture; null while there is none (not started, refused, missing).
     [[nodiscard]] TexturePtr background() const { return shown_ ? background_ : nullptr; }
 
