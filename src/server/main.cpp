@@ -12,6 +12,7 @@
 
 #include "contact/enquiry/MailSettings.h"
 #include "server/AgencyServer.h"
+#include "server/ServerLog.h"
 #include "server/ServerSettings.h"
 #include "server/relay/EnquiryEndpoint.h"
 #include "server/relay/OutboxWorker.h"
@@ -59,11 +60,12 @@ AgencyServerOptions serverOptions(const Settings& settings) {
 }
 
 // The server's own lines (not the access log), one a line on standard error.
-void logLine(std::string_view line) {
-    static std::mutex mutex;
-    std::lock_guard lock(mutex);
-    std::cerr << utcTimestamp() << " velmora-server: " << line << std::endl;
+ServerLog& serverLog() {
+    static ServerLog log([](const std::string& line) { std::cerr << line << std::endl; });
+    return log;
 }
+
+void logLine(std::string_view line) { serverLog().write(line); }
 
 OutboxWorkerOptions workerOptions(const Settings& settings) {
     OutboxWorkerOptions options;
@@ -177,6 +179,7 @@ int serve(const Settings& settings) {
     signalled.join();
     worker.stop();
     logLine("stopped");
+    serverLog().flush();
     return 0;
 }
 
