@@ -15,7 +15,11 @@ constexpr const char* kProblemObject = "Reload Problem";
 
 }  // namespace
 
-LiveReload::LiveReload(App& app) : app_(app), seen_(stamps()) {}
+LiveReload::LiveReload(App& app) : app_(app) {
+    const std::vector<std::string> settings = app_.settingsFiles();
+    changes_ = FileChanges::watch({fs::path(app_.dataDir()) / "scenes"}, {settings.begin(), settings.end()});
+    if (changes_ == nullptr) seen_ = stamps();
+}
 
 std::map<std::string, LiveReload::Stamp> LiveReload::stamps() const {
     std::map<std::string, Stamp> out;
@@ -35,6 +39,10 @@ std::map<std::string, LiveReload::Stamp> LiveReload::stamps() const {
 }
 
 void LiveReload::poll() {
+    if (changes_ != nullptr) {
+        if (changes_->changed()) reload();
+        return;
+    }
     auto now = stamps();
     if (now == seen_) return;
     seen_ = std::move(now);

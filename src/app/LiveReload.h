@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/App.h"
+#include "app/FileChanges.h"
 
 namespace velmora {
 
@@ -14,7 +15,8 @@ class LiveReload {
 public:
     explicit LiveReload(App& app);
 
-    // Once a frame: reloads when a watched file changed since the last look.
+    // Once a frame: reloads when a watched file changed since the last look (told by the
+    // kernel where it can, else by looking at every file).
     void poll();
     // Reloads the current scene with fresh settings now; false when it failed, and then the
     // running scene shows why.
@@ -31,7 +33,8 @@ private:
     void show(const std::string& problem);
 
     App& app_;
-    std::map<std::string, Stamp> seen_;
+    std::unique_ptr<FileChanges> changes_;
+    std::map<std::string, Stamp> seen_;  // without changes_
     std::string problem_;
 };
 
