@@ -1,7 +1,7 @@
 // How the tracker behaves over time, on 30 fps takes with the truth known every frame:
-// a print held still, panned, shaken with motion blur, slid out of view, cut away from,
-// covered for good, covered for a moment and swept across by a hand. It reports what a
-// visitor sees: how soon the content goes once the print is gone, found/lost cycles while
+// a print held still, panned, shaken with motion blur (a half-frame and a whole-frame
+// shutter), slid out of view, cut away from, covered for good, covered for a moment and
+// swept across by a hand. It reports what a visitor sees: how soon the content goes once the print is gone, found/lost cycles while
 // the print stays in view, how far the drawn outline lags and how much it shakes.
 //   bench_tracking_temporal [targets]
 #include <algorithm>
@@ -29,6 +29,7 @@ constexpr int kSettle = 45;  // frames held still before a sequence's event
 struct Shot {
     View view{20, 30, 15, 0.4, {}};
     cv::Point2d velocity;     // of the print in the frame, pixels a second: the motion blur
+    double exposure = 0.5;    // of a frame's time: how far the print moves while it is taken
     bool shown = true;        // the print is in the picture at all
     bool cutAway = false;     // the camera looks at something else
     double coveredShare = 0;  // of the print's box, from the left, by a hand
@@ -59,6 +60,13 @@ Shot shake(int i) {
     s.view.offset = {20 * std::sin(w * t), 12 * std::sin(w * t + 1)};
     s.view.rollDegrees += 3 * std::sin(w * t + 2);
     s.velocity = {20 * w * std::cos(w * t), 12 * w * std::cos(w * t + 1)};
+    return s;
+}
+
+// The same in dim light: the shutter stays open for the whole frame.
+Shot longShake(int i) {
+    Shot s = shake(i);
+    s.exposure = 1;
     return s;
 }
 
@@ -122,9 +130,9 @@ double insideShare(const Quad& q) {
     return area > 0 ? cv::intersectConvexConvex(poly, frame, inside) / area : 0;
 }
 
-// Blur along the motion over half a frame's exposure.
-void motionBlur(cv::Mat& frame, cv::Point2d velocity) {
-    const cv::Point2d path = velocity * (0.5 / kFps);
+// Blur along the motion over the exposure.
+void motionBlur(cv::Mat& frame, cv::Point2d velocity, double exposure) {
+    const cv::Point2d path = velocity * (exposure / kFps);
     const int length = static_cast<int>(std::ceil(cv::norm(path)));
     if (length < 2) return;
     const int side = 2 * length + 1;
@@ -157,7 +165,7 @@ cv::Mat drawShot(const cv::Mat& picture, const Shot& s, const Quad& truth, const
         cover &= cv::Rect(0, 0, kFrame.width, kFrame.height);
         hand(cv::Rect(0, 0, cover.width, cover.height)).copyTo(frame(cover));
     }
-    motionBlur(frame, s.velocity);
+    motionBlur(frame, s.velocity, s.exposure);
     return degrade(frame, {0, 2.0, 85, 0}, rng);
 }
 
@@ -242,6 +250,7 @@ int main(int argc, char** argv) {
         {"still", 150, still},
         {"pan", 150, pan},
         {"shake 4 Hz, blur", 300, shake},
+        {"shake, 1/30 s", 300, longShake},
         {"leave", kSettle + 30, leave},
         {"cut away", kSettle + 30, cut},
         {"covered", kSettle + 30, covered},

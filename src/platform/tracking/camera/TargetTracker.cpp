@@ -167,7 +167,10 @@ void TargetTracker::process(const cv::Mat& gray, double seconds, std::vector<Tar
         for (std::size_t i = 0; i < tracks_.size(); ++i) {
             Track& track = tracks_[i];
             if (track.heldSince) {
-                predict(track, static_cast<int>(i), gray.size());
+                // Each frame of a hold tries to align the picture itself where it should be.
+                predict(track);
+                if (!realign(track, static_cast<int>(i), pyramid[0]))
+                    smooth(track, static_cast<int>(i), seconds_, false);
             } else if (following(track) && !previousPyramid_.empty()) {
                 follow(track, static_cast<int>(i), pyramid);
             }
@@ -220,7 +223,7 @@ void TargetTracker::follow(Track& track, int t, const std::vector<cv::Mat>& pyra
     std::vector<cv::Point2f> next, back;
     std::vector<unsigned char> ok, okBack;
     std::vector<float> err;
-    if (track.framePoints.empty()) return lose(track, t, pyramid[0].size());
+    if (track.framePoints.empty()) return lose(track, t, pyramid[0]);
     cv::calcOpticalFlowPyrLK(previousPyramid_, pyramid, track.framePoints, next, ok, err, kFlowWindow, kFlowLevels);
     cv::calcOpticalFlowPyrLK(pyramid, previousPyramid_, next, back, okBack, err, kFlowWindow, kFlowLevels);
     std::vector<cv::Point2f> from, to;
@@ -231,15 +234,15 @@ void TargetTracker::follow(Track& track, int t, const std::vector<cv::Mat>& pyra
         }
     }
     const cv::Size frame = pyramid[0].size();
-    if (static_cast<int>(from.size()) < options_.minFlowPoints) return lose(track, t, frame);
+    if (static_cast<int>(from.size()) < options_.minFlowPoints) return lose(track, t, pyramid[0]);
     std::vector<unsigned char> inlier;
     const cv::Mat h = cv::findHomography(from, to, cv::RANSAC, 3.0, inlier);
-    if (h.empty()) return lose(track, t, frame);
+    if (h.empty()) return lose(track, t, pyramid[0]);
     cv::Matx33d homography(h);
     // Flow drifts a little every frame; aligning with the picture itself holds the corners.
     const auto refined = recognizer_.target(t).refiner.refine(pyramid[0], homography, options_.recognizer.minAlignment);
     if (options_.recognizer.aligned(refined)) homography = refined->homography;
-    if (!plausibleQuad(project(homography, recognizer_.target(t).outline()), frame)) return lose(track, t, frame);
+    if (!plausibleQuad(project(homography, recognizer_.target(t).outline()), frame)) return lose(track, t, pyramid[0]);
     track.referencePoints.clear();
     track.framePoints.clear();
     for (std::size_t i = 0; i < from.size(); ++i) {
@@ -247,12 +250,14 @@ void TargetTracker::follow(Track& track, int t, const std::vector<cv::Mat>& pyra
         track.referencePoints.push_back(from[i]);
         track.framePoints.push_back(to[i]);
     }
-    if (static_cast<int>(track.framePoints.size()) < options_.minFlowPoints) return lose(track, t, frame);
+    if (static_cast<int>(track.framePoints.size()) < options_.minFlowPoints) return lose(track, t, pyramid[0]);
     fitted(track, t, homography);
     // A print sliding out goes once most of it has left, however well its last corner is followed.
     if (!mostlyInFrame(track, t, frame)) return letGo(track);
     // Few points (a blurred frame) still make a fit: only a failed re-detection says Limited.
     track.status = track.limitedCount == 0 ? TrackingStatus::Tracked : TrackingStatus::Limited;
+    // Blur and motion cost points every frame: fresh ones from the fit, before too few are left.
+    if (static_cast<int>(track.framePoints.size()) * 2 < options_.flowPoints) seed(track, t, pyramid[0]);
     smooth(track, t, seconds_, false);
 }
 
@@ -310,9 +315,12 @@ void TargetTracker::start(Track& track, int t, const Detection& d, const cv::Mat
         fresh || cornerShift(project(d.homography, outline), project(track.homography, outline)) > options_.driftPixels;
     if (moved) fitted(track, t, d.homography);
     // Flow points are seeded afresh only when the pose moved or many of them were lost.
-    if (!moved && static_cast<int>(track.framePoints.size()) * 2 >= options_.flowPoints)
-        return smooth(track, t, seconds_, false);
-    const Quad quad = project(track.homography, outline);
+    if (moved || static_cast<int>(track.framePoints.size()) * 2 < options_.flowPoints) seed(track, t, gray);
+    smooth(track, t, seconds_, fresh);
+}
+
+void TargetTracker::seed(Track& track, int t, const cv::Mat& gray) {
+    const Quad quad = project(track.homography, recognizer_.target(t).outline());
     std::vector<cv::Point> polygon;
     for (const auto& p : grown(quad, 0.9)) polygon.emplace_back(cvRound(p.x), cvRound(p.y));
     const cv::Rect box = cv::boundingRect(polygon) & cv::Rect(0, 0, gray.cols, gray.rows);
@@ -328,7 +336,6 @@ void TargetTracker::start(Track& track, int t, const Detection& d, const cv::Mat
     if (!track.framePoints.empty()) {
         cv::perspectiveTransform(track.framePoints, track.referencePoints, track.homography.inv());
     }
-    smooth(track, t, seconds_, fresh);
 }
 
 void TargetTracker::fitted(Track& track, int t, const cv::Matx33d& homography) {
@@ -342,29 +349,44 @@ void TargetTracker::fitted(Track& track, int t, const cv::Matx33d& homography) {
     track.lastFit = seconds_;
 }
 
-void TargetTracker::predict(Track& track, int t, cv::Size frame) {
+void TargetTracker::predict(Track& track) {
     const cv::Point2d step = track.velocity * (seconds_ - track.lastFit);
     track.homography = cv::Matx33d(1, 0, step.x, 0, 1, step.y, 0, 0, 1) * track.homography;
     track.lastFit = seconds_;
-    if (mostlyInFrame(track, t, frame)) smooth(track, t, seconds_, false);
+}
+
+bool TargetTracker::realign(Track& track, int t, const cv::Mat& gray) {
+    if (!mostlyInFrame(track, t, gray.size())) return false;
+    const ReferencePicture& ref = recognizer_.target(t);
+    const auto r = ref.refiner.refine(gray, track.homography, options_.recognizer.minAlignment);
+    if (!options_.recognizer.aligned(r) || !plausibleQuad(project(r->homography, ref.outline()), gray.size()))
+        return false;
+    Detection d;
+    d.target = t;
+    d.homography = r->homography;
+    d.correlation = r->correlation;
+    start(track, t, d, gray, false);
+    return true;
 }
 
 bool TargetTracker::mostlyInFrame(const Track& track, int t, cv::Size frame) const {
     return shareInFrame(project(track.homography, recognizer_.target(t).outline()), frame) >= 0.5;
 }
 
-void TargetTracker::lose(Track& track, int t, cv::Size frame) {
+void TargetTracker::lose(Track& track, int t, const cv::Mat& gray) {
     track.framePoints.clear();
     track.referencePoints.clear();
     // Only a print that was well followed and, carried on at its speed, is still mostly in
-    // the frame is held: one sliding out or seen poorly goes at once.
+    // the frame is looked for there: one sliding out or seen poorly goes at once. Where flow
+    // fails on a blurred frame, the picture itself still aligns; where that fails too (a
+    // hand over it, the print gone), the predicted pose is held for a moment.
     const bool wellFollowed = track.status == TrackingStatus::Tracked && track.limitedCount == 0;
-    predict(track, t, frame);
-    if (wellFollowed && options_.holdSeconds > 0 && mostlyInFrame(track, t, frame)) {
-        track.heldSince = seconds_;
-    } else {
-        letGo(track);
-    }
+    predict(track);
+    if (!wellFollowed || !mostlyInFrame(track, t, gray.size())) return letGo(track);
+    if (realign(track, t, gray)) return;
+    if (options_.holdSeconds <= 0) return letGo(track);
+    track.heldSince = seconds_;
+    smooth(track, t, seconds_, false);
 }
 
 void TargetTracker::letGo(Track& track) {

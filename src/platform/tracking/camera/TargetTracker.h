@@ -105,8 +105,10 @@ private:
     void redetect(const cv::Mat& gray);
     void start(Track& track, int t, const Detection& d, const cv::Mat& gray, bool fresh);
     void fitted(Track& track, int t, const cv::Matx33d& homography);
-    void lose(Track& track, int t, cv::Size frame);
-    void predict(Track& track, int t, cv::Size frame);
+    void seed(Track& track, int t, const cv::Mat& gray);
+    void lose(Track& track, int t, const cv::Mat& gray);
+    void predict(Track& track);
+    [[nodiscard]] bool realign(Track& track, int t, const cv::Mat& gray);
     void letGo(Track& track);
     void smooth(Track& track, int t, double seconds, bool reset);
     [[nodiscard]] TargetPose poseOf(const Track& track, int t, cv::Size frame) const;
