@@ -6,7 +6,7 @@
 # them. With no argument every kind is made; `tools/make-content.sh models menu` makes
 # those kinds only.
 #   models   content/models/*.glb, content/coaster/*.glb             (blender)
-#   menu     content/menu/{shapes,carousel,pages}/*.png               (ffmpeg, rsvg-convert)
+#   menu     content/menu/{shapes,carousel,pages,social}/*.png        (ffmpeg, rsvg-convert)
 #   team     content/team/*.png                                       (ffmpeg)
 #   gallery  content/gallery/*.jpg                                    (ffmpeg)
 #   news     content/news/*.jpg                                       (ImageMagick)
@@ -28,6 +28,7 @@ make_kind() {
         sh "$root/content/menu/shapes/make-shapes.sh"
         sh "$root/content/menu/carousel/make-pictures.sh"
         sh "$root/content/menu/pages/make-pictures.sh"
+        sh "$root/content/menu/social/make-pictures.sh"
         ;;
     team) sh "$root/content/team/make-pictures.sh" ;;
     gallery) sh "$root/content/gallery/make-pictures.sh" ;;
