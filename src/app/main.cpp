@@ -44,6 +44,7 @@ int runWindowed(const AppOptions& options, bool watch, WindowLoopOptions loop) {
             << "No display: the window is drawn off-screen. Run the app under a display (or xvfb-run -a) to see it.\n";
     app.engine().scenes().load("Menu");
     app.engine().timePhases(!loop.frameStatsFile.empty());
+    loop.pictures = &app.pictureBudget();
     if (!watch) return runWindow(app.engine(), *window, loop);
     LiveReload reload(app);
     loop.eachFrame = [&reload] { reload.poll(); };
@@ -72,7 +73,8 @@ int main(int argc, char** argv) {
                  "reload keeps the running scene and shows why");
     WindowLoopOptions loop;
     cli.add_option("--frame-stats", loop.frameStatsFile,
-                   "In the window: write each frame's duration and where its time went to this file (CSV)");
+                   "In the window: write each frame's duration, where its time went and the decoded pictures held "
+                   "to this file (CSV)");
 
     auto* run = cli.add_subcommand("run", "Run a scenario headless on the fixed clock and print its transcript");
     std::string scenario;

@@ -1,6 +1,8 @@
 #pragma once
 // The frame record (--frame-stats): one CSV line per frame with its duration and the time
-// of each part, in milliseconds, and whether it was drawn. Owns the file it writes.
+// of each part, in milliseconds, whether it was drawn, and the megabytes of decoded pictures
+// held against their budget after it. Owns the file it writes.
+#include <cstddef>
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -13,7 +15,8 @@ class FrameRecord {
 public:
     // An empty path records nothing; a file that cannot be written is an Error.
     explicit FrameRecord(const std::string& path);
-    void add(std::uint64_t frame, const Engine::StepTimes& times, double drawSeconds, bool drawn);
+    void add(std::uint64_t frame, const Engine::StepTimes& times, double drawSeconds, bool drawn,
+             std::size_t pictureBytes);
 
 private:
     std::ofstream out_;

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "platform/core/Engine.h"
+#include "platform/core/PictureBudget.h"
 #include "platform/gfx/FrameRecord.h"
 #include "platform/gfx/Window.h"
 
@@ -26,7 +27,8 @@ int runWindow(Engine& engine, Window& window, const WindowLoopOptions& options) 
         const auto drawStart = Clock::now();
         if (drawing) window.draw(engine);  // vsync paces a drawn frame
         record.add(engine.frame(), engine.lastStepTimes(),
-                   std::chrono::duration<double>(Clock::now() - drawStart).count(), drawing);
+                   std::chrono::duration<double>(Clock::now() - drawStart).count(), drawing,
+                   options.pictures ? options.pictures->inUse() : 0);
         if (!drawing) {
             // Nothing to show: sleep until input, a waiting sequence's time or the caret's
             // next blink, and at most a second.

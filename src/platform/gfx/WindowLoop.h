@@ -8,11 +8,14 @@
 namespace velmora {
 
 class Engine;
+class PictureBudget;
 class Window;
 
 struct WindowLoopOptions {
     // When set: one line per frame with its duration and where it went (FrameRecord).
     std::string frameStatsFile;
+    // The decoded pictures' budget whose use each line of the record shows.
+    const PictureBudget* pictures = nullptr;
     // When set, runs ahead of each frame (live reload); an idle window runs it at least
     // once a second.
     std::function<void()> eachFrame;
