@@ -80,6 +80,8 @@ describe('the contact form in a browser', () => {
     assert.equal(delivered.length, 1);
     assert.deepEqual(delivered[0].rcpt_tos, ['enquiries@velmora-design.example']);
     assert.equal(delivered[0].body, `Name: ${enquiry.name}<br />Email: ${enquiry.email}<br />Message: ${enquiry.message}`);
+    // The page's post carried the enquiry's key: the Message-ID is made from it.
+    assert.match(delivered[0].headers['Message-ID'], /^<enquiry-[0-9a-f]{32}@velmora-design\.example>$/);
     assert.ok(!app.lines.some((l) => l.includes(password)));
     assert.deepEqual(app.errors, []);
   });

@@ -27,10 +27,12 @@ MailSendingHandle PageRelayMailer::send(const MailMessage& message) {
     for (const auto& [name, value] : message.formFields) fields[name] = value;
     auto sending = std::make_shared<MailSending>();
     std::weak_ptr<Inbox> inbox = inbox_;
-    postJson(url_, fields.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
-             [inbox, sending, url = url_](unsigned short status, std::string answer) {
-                 if (auto live = inbox.lock()) live->push_back({sending, failureOf(url, status, answer)});
-             });
+    postJson(
+        url_, fields.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+        [inbox, sending, url = url_](unsigned short status, std::string answer) {
+            if (auto live = inbox.lock()) live->push_back({sending, failureOf(url, status, answer)});
+        },
+        message.idempotencyKey);
     return sending;
 }
 
