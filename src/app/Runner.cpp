@@ -218,13 +218,16 @@ void Runner::execute(const std::string& command, const std::string& argument) {
         const ComponentType* type = registry.typeOf(component);
         const ActionInfo* info = type ? type->action(action.substr(dot + 1)) : nullptr;
         if (info == nullptr) throw ScenarioError(action.substr(0, dot) + " has no action " + action.substr(dot + 1));
-        int value = 0;
-        if (info->takesArgument) {
-            if (space == std::string::npos) throw ScenarioError(action + " needs an argument");
+        ActionArgument value;
+        if (info->takes != ActionInfo::Takes::Nothing && space == std::string::npos) {
+            throw ScenarioError(action + " needs an argument");
+        }
+        if (info->takes == ActionInfo::Takes::Number) {
             const auto parsed = tryParseInt32(argument.substr(space + 1));
             if (!parsed) throw ScenarioError(action + ": the argument must be a whole number");
-            value = *parsed;
+            value.number = *parsed;
         }
+        if (info->takes == ActionInfo::Takes::Text) value.text = argument.substr(space + 1);
         engine.guard(action, [&] { info->call(component, value); });
         engine.settle();
     } else if (command == "get") {

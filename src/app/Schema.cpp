@@ -47,7 +47,7 @@ std::string sceneSchema(const ComponentRegistry& registry) {
     defs["format"] = strictObject({{"format", {{"type", "string"}}}}, {"format"});
     defs["binding"] = strictObject({{"object", {{"type", "string"}}},
                                     {"action", {{"type", "string"}, {"pattern", "^[A-Za-z0-9_]+\\.[A-Za-z0-9_]+$"}}},
-                                    {"argument", {{"type", "integer"}}}},
+                                    {"argument", {{"type", json::array({"integer", "string"})}}}},
                                    {"object", "action"});
     defs["component"] = {{"anyOf", components}};
     defs["object"] = strictObject({{"name", {{"type", "string"}, {"minLength", 1}, {"pattern", "^[^/]+$"}}},

@@ -34,10 +34,9 @@ void FormSubmit::SubmitDetails() {
     InputField& message = need(MessageInput, "MessageInput");
     const EnquiryVerdict& verdict = enquiryVerdict({name.text, email.text, message.text});
     // What the status line names as missing is outlined too, until it is edited.
-    const std::string_view status = verdict.status;
-    name.missing = status.find("Name is") != std::string_view::npos;
-    email.missing = status.find("Email is") != std::string_view::npos;
-    message.missing = status.find("Message is") != std::string_view::npos;
+    name.missing = verdict.missing.name;
+    email.missing = verdict.missing.email;
+    message.missing = verdict.missing.message;
     Text& info = need(InfoMessage, "InfoMessage");
     info.text = verdict.status;
     if (!verdict.send) return;
@@ -94,10 +93,13 @@ void FormSubmit::describe(TypeBuilder<FormSubmit>& t) {
         .field("EmailInput", &FormSubmit::EmailInput)
         .field("MessageInput", &FormSubmit::MessageInput)
         .field("buttonSend", &FormSubmit::buttonSend)
-        .action("SubmitDetails", &FormSubmit::SubmitDetails)
-        .action("LaunchContact", &FormSubmit::LaunchContact)
-        .action("LaunchEmail", &FormSubmit::LaunchEmail)
-        .action("LaunchCall", &FormSubmit::LaunchCall);
+        .action("SubmitDetails", &FormSubmit::SubmitDetails);
+    static constexpr NamedLink kLinks[] = {
+        {"LaunchContact", {"links.company_website", "https", "/Contact-Us.html"}},
+        {"LaunchEmail", {"links.sales_mailbox"}},
+        {"LaunchCall", {"links.company_telephone"}},
+    };
+    addLinkActions<FormSubmit>(t, kLinks);
 }
 
 }  // namespace velmora

@@ -24,10 +24,7 @@ public:
     // Bound to buttonSend.
     void SubmitDetails();
 
-    // Link buttons beside the form; the same addresses as the menu's.
-    void LaunchContact() { openLink(*this, Link::ContactPage); }
-    void LaunchEmail() { openLink(*this, Link::SalesMail); }
-    void LaunchCall() { openLink(*this, Link::CompanyCall); }
+    // and the link buttons beside the form, the same addresses as the menu's (FormSubmit.cpp).
 
     static void describe(TypeBuilder<FormSubmit>& t);
 

@@ -1,22 +1,26 @@
 #include "shell/BusinessCardEvent.h"
 
+#include "shell/Links.h"
+
 namespace velmora {
 
 void BusinessCardEvent::describe(TypeBuilder<BusinessCardEvent>& t) {
-    using B = BusinessCardEvent;
-    t.action("BusinessCard_Homepage", &B::BusinessCard_Homepage)
-        .action("BusinessCard_Twitter", &B::BusinessCard_Twitter)
-        .action("BusinessCard_Facebook", &B::BusinessCard_Facebook)
-        .action("BusinessCard_Telephone", &B::BusinessCard_Telephone)
-        .action("BusinessCard_Telephone_Yorra", &B::BusinessCard_Telephone_Yorra)
-        .action("BusinessCard_eMail_Torvin", &B::BusinessCard_eMail_Torvin)
-        .action("BusinessCard_eMail_Yorra", &B::BusinessCard_eMail_Yorra)
-        .action("BusinessCard_eMail_Dravel", &B::BusinessCard_eMail_Dravel)
-        .action("BusinessCard_eMail_Losira", &B::BusinessCard_eMail_Losira)
-        .action("BusinessCard_eMail_OrrinVasko", &B::BusinessCard_eMail_OrrinVasko)
-        .action("BusinessCard_eMail_Fenwix", &B::BusinessCard_eMail_Fenwix)
-        .action("BusinessCard_eMail_Marisel", &B::BusinessCard_eMail_Marisel)
-        .action("BusinessCard_eMail_Ulvo", &B::BusinessCard_eMail_Ulvo);
+    static constexpr NamedLink kLinks[] = {
+        {"BusinessCard_Homepage", {"links.company_website", "http", "/"}},
+        {"BusinessCard_Twitter", {"links.twitter_profile_card"}},
+        {"BusinessCard_Facebook", {"links.facebook_page"}},
+        {"BusinessCard_Telephone", {"links.company_telephone"}},
+        {"BusinessCard_Telephone_Yorra", {"team.yorra.mobile"}},
+        {"BusinessCard_eMail_Torvin", {"team.torvin.mail"}},
+        {"BusinessCard_eMail_Yorra", {"team.yorra.mail"}},
+        {"BusinessCard_eMail_Dravel", {"team.dravel.mail"}},
+        {"BusinessCard_eMail_Losira", {"team.losira.mail"}},
+        {"BusinessCard_eMail_OrrinVasko", {"team.orrinvasko.mail"}},
+        {"BusinessCard_eMail_Fenwix", {"team.fenwix.mail"}},
+        {"BusinessCard_eMail_Marisel", {"team.marisel.mail"}},
+        {"BusinessCard_eMail_Ulvo", {"team.ulvo.mail"}},
+    };
+    addLinkActions<BusinessCardEvent>(t, kLinks);
 }
 
 }  // namespace velmora

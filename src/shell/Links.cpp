@@ -1,10 +1,9 @@
 #include "shell/Links.h"
 
-#include <algorithm>
 #include <array>
-#include <string_view>
 
 #include "platform/core/Engine.h"
+#include "platform/core/Error.h"
 #include "platform/system/UrlOpener.h"
 
 namespace velmora {
@@ -16,81 +15,64 @@ enum class Form {
     Page,       // a whole address that must carry the scheme
     Mail,       // "mailto:" address
     Telephone,  // "tel://" + a number with its country code
+    Any,        // a whole link address, as written
 };
 
-struct Target {
-    Link link;
+struct Declared {
     const char* key;
     Form form;
-    const char* scheme;  // for Host and Page
-    const char* path;    // for Host
+    const char* scheme;  // that a Page must begin with
     const char* meaning;
 };
 
-constexpr const char* kWebsite = "links.company_website";
-constexpr const char* kWebsiteMeaning = "host name of the company's website";
-
-// Indexed by Link.
-constexpr std::array<Target, 29> kTargets{{
-    {Link::ContactPage, kWebsite, Form::Host, "https", "/Contact-Us.html", kWebsiteMeaning},
-    {Link::PostsPage, kWebsite, Form::Host, "https", "/pages.php?p=posts&sub=find", kWebsiteMeaning},
-    {Link::Homepage, kWebsite, Form::Host, "http", "/", kWebsiteMeaning},
-    {Link::TriggerPack, "links.trigger_pack_host", Form::Host, "http", "/VelmoraAR/TriggerPack.pdf",
+// The agency's own keys, each with its form.
+constexpr std::array<Declared, 19> kDeclared{{
+    {"links.company_website", Form::Host, "", "host name of the company's website"},
+    {"links.trigger_pack_host", Form::Host, "",
      "host name of the company's second domain, which serves the printable AR targets"},
-    {Link::SalesMail, "links.sales_mailbox", Form::Mail, "", "", "mail address of the sales team"},
-    {Link::CompanyCall, "links.company_telephone", Form::Telephone, "", "",
-     "company telephone number, + and country code"},
-    {Link::YorraCall, "team.yorra.mobile", Form::Telephone, "", "", "Yorra's mobile number, + and country code"},
-    {Link::MailTorvin, "team.torvin.mail", Form::Mail, "", "", "Torvin's mail address"},
-    {Link::MailYorra, "team.yorra.mail", Form::Mail, "", "", "Yorra's mail address"},
-    {Link::MailDravel, "team.dravel.mail", Form::Mail, "", "", "Dravel's mail address"},
-    {Link::MailLosira, "team.losira.mail", Form::Mail, "", "", "Losira's mail address"},
-    {Link::MailOrrinVasko, "team.orrinvasko.mail", Form::Mail, "", "", "OrrinVasko's mail address"},
-    {Link::MailFenwix, "team.fenwix.mail", Form::Mail, "", "", "Fenwix's mail address"},
-    {Link::MailMarisel, "team.marisel.mail", Form::Mail, "", "", "Marisel's mail address"},
-    {Link::MailUlvo, "team.ulvo.mail", Form::Mail, "", "", "Ulvo's mail address"},
-    {Link::Facebook, "links.facebook_page", Form::Page, "https", "", "address of the company's Facebook page"},
-    {Link::TwitterMenu, "links.twitter_profile_menu", Form::Page, "https", "",
-     "address of the company's Twitter profile, for the menu"},
-    {Link::TwitterCard, "links.twitter_profile_card", Form::Page, "https", "",
+    {"links.sales_mailbox", Form::Mail, "", "mail address of the sales team"},
+    {"links.company_telephone", Form::Telephone, "", "company telephone number, + and country code"},
+    {"links.facebook_page", Form::Page, "https", "address of the company's Facebook page"},
+    {"links.twitter_profile_menu", Form::Page, "https", "address of the company's Twitter profile, for the menu"},
+    {"links.twitter_profile_card", Form::Page, "https",
      "address of the company's Twitter profile, for the business card"},
-    {Link::YouTube, "links.youtube_channel", Form::Page, "https", "", "address of the company's YouTube channel"},
-    {Link::GooglePlus, "links.googleplus_page", Form::Page, "https", "", "address of the company's Google+ page"},
-    {Link::LinkedIn, "links.linkedin_page", Form::Page, "https", "", "address of the company's LinkedIn page"},
-    {Link::QuellonWebsite, "links.clients.quellon_website", Form::Page, "https", "",
-     "Quellon football club's official website"},
-    {Link::QuellonClubShop, "links.clients.quellon_club_shop", Form::Page, "http", "", "Quellon's online club shop"},
-    {Link::VantorWebsite, "links.clients.vantor_website", Form::Page, "https", "", "Vantor's UK website"},
-    {Link::BriskoMunicipal, "links.clients.brisko_municipal", Form::Page, "https", "",
-     "Brisko's UK page on municipal equipment"},
-    {Link::BriskoContactUs, "links.clients.brisko_contact_us", Form::Page, "https", "", "Brisko's UK contact page"},
-    {Link::BriskoManual, "links.clients.brisko_manual", Form::Page, "https", "",
-     "user manual (PDF) of the Brisko machine on the brochure"},
-    {Link::KelvaroWebsite, "links.clients.kelvaro_website", Form::Page, "https", "",
-     "UK website of the maker of the Kelvaro"},
-    {Link::KelvaroApprovedUsed, "links.clients.kelvaro_approved_used", Form::Page, "http", "",
-     "that maker's UK site of approved used vehicles"},
+    {"links.youtube_channel", Form::Page, "https", "address of the company's YouTube channel"},
+    {"links.googleplus_page", Form::Page, "https", "address of the company's Google+ page"},
+    {"links.linkedin_page", Form::Page, "https", "address of the company's LinkedIn page"},
+    {"links.clients.quellon_website", Form::Page, "https", "Quellon football club's official website"},
+    {"links.clients.quellon_club_shop", Form::Page, "http", "Quellon's online club shop"},
+    {"links.clients.vantor_website", Form::Page, "https", "Vantor's UK website"},
+    {"links.clients.brisko_municipal", Form::Page, "https", "Brisko's UK page on municipal equipment"},
+    {"links.clients.brisko_contact_us", Form::Page, "https", "Brisko's UK contact page"},
+    {"links.clients.brisko_manual", Form::Page, "https", "user manual (PDF) of the Brisko machine on the brochure"},
+    {"links.clients.kelvaro_website", Form::Page, "https", "UK website of the maker of the Kelvaro"},
+    {"links.clients.kelvaro_approved_used", Form::Page, "http", "that maker's UK site of approved used vehicles"},
+    {"team.yorra.mobile", Form::Telephone, "", "Yorra's mobile number, + and country code"},
 }};
 
-const Target& targetOf(Link link) { return kTargets[static_cast<std::size_t>(link)]; }
+// The rules for keys the content adds freely, by pattern; the first that matches decides.
+struct Rule {
+    const char* pattern;
+    Form form;
+    const char* meaning;
+};
+constexpr std::array<Rule, 2> kRules{{
+    {"team.*.mail", Form::Mail, "a team member's mail address"},
+    {"team.*.mobile", Form::Telephone, "a team member's mobile number, + and country code"},
+}};
 
-static_assert([] {
-    for (std::size_t i = 0; i < kTargets.size(); ++i) {
-        if (static_cast<std::size_t>(kTargets[i].link) != i) return false;
-    }
-    return true;
-}());
-
-SettingsSchema::Check checkFor(const Target& target) {
-    switch (target.form) {
+SettingsSchema::Check checkFor(Form form, const std::string& scheme) {
+    switch (form) {
         case Form::Host:
             return checks::hostName;
         case Form::Mail:
             return checks::mailAddress;
         case Form::Telephone:
             return checks::telephoneNumber;
+        case Form::Any:
+            return checks::linkAddress;
         case Form::Page:
-            return [prefix = std::string(target.scheme) + "://"](const std::string& value) {
+            return [prefix = scheme + "://"](const std::string& value) {
                 if (std::string problem = checks::webAddress(value); !problem.empty()) return problem;
                 return value.starts_with(prefix) ? std::string{} : "must begin with " + prefix;
             };
@@ -98,15 +80,34 @@ SettingsSchema::Check checkFor(const Target& target) {
     return {};
 }
 
+bool matches(std::string_view pattern, std::string_view key) {
+    const auto star = pattern.find('*');
+    const std::string_view before = pattern.substr(0, star), after = pattern.substr(star + 1);
+    if (key.size() <= before.size() + after.size() || !key.starts_with(before) || !key.ends_with(after)) return false;
+    return key.substr(before.size(), key.size() - before.size() - after.size()).find('.') == std::string_view::npos;
+}
+
+Form formOf(std::string_view key) {
+    for (const Declared& d : kDeclared) {
+        if (key == d.key) return d.form;
+    }
+    for (const Rule& r : kRules) {
+        if (matches(r.pattern, key)) return r.form;
+    }
+    if (key.starts_with("links.")) return Form::Any;
+    throw Error("no link is kept under " + std::string(key) + " (links.*, team.*.mail or team.*.mobile)");
+}
+
 }  // namespace
 
-std::string linkAddress(const Settings& settings, Link link) {
-    const Target& target = targetOf(link);
-    const std::string& value = settings.text(target.key);
-    switch (target.form) {
+std::string linkAddress(const Settings& settings, const Link& link) {
+    const Form form = formOf(link.key);
+    const std::string& value = settings.text(link.key);
+    switch (form) {
         case Form::Host:
-            return std::string(target.scheme) + "://" + value + target.path;
+            return std::string(link.scheme) + "://" + value + std::string(link.path);
         case Form::Page:
+        case Form::Any:
             return value;
         case Form::Mail:
             return "mailto:" + value;
@@ -116,21 +117,19 @@ std::string linkAddress(const Settings& settings, Link link) {
     return value;
 }
 
-void openLink(const Component& from, Link link) {
+void openLink(const Component& from, const Link& link) {
     from.service<UrlOpener>().open(linkAddress(from.service<Settings>(), link));
 }
 
 void declareLinkSettings(SettingsSchema& schema) {
-    for (std::size_t i = 0; i < kTargets.size(); ++i) {
-        // The website's three addresses share one key: declared once, at its first link.
-        const auto first = std::find_if(kTargets.begin(), kTargets.end(),
-                                        [&](const Target& t) { return std::string_view(t.key) == kTargets[i].key; });
-        if (first == kTargets.begin() + static_cast<std::ptrdiff_t>(i)) {
-            schema.text(kTargets[i].key, kTargets[i].meaning, checkFor(kTargets[i]));
-        }
-    }
-    // Links that content adds for LinkButtons.
+    for (const Declared& d : kDeclared) schema.text(d.key, d.meaning, checkFor(d.form, d.scheme));
+    for (const Rule& r : kRules) schema.pattern(r.pattern, r.meaning, checkFor(r.form, ""));
+    // Links that content adds.
     schema.openSection("links", "address of a link button", checks::linkAddress);
 }
+
+void Links::Open(const std::string& key) { openLink(*this, {key}); }
+
+void Links::describe(TypeBuilder<Links>& t) { t.action("Open", &Links::Open); }
 
 }  // namespace velmora

@@ -151,16 +151,6 @@ Sequence MenuManager::LoadAR() {
     co_await engine().scenes().loadAsync("AR");
 }
 
-void MenuManager::LaunchContact() { openLink(*this, Link::ContactPage); }
-void MenuManager::LaunchWebsite() { openLink(*this, Link::PostsPage); }
-void MenuManager::LaunchEmail() { openLink(*this, Link::SalesMail); }
-void MenuManager::LaunchCall() { openLink(*this, Link::CompanyCall); }
-void MenuManager::Download_ImagePack() { openLink(*this, Link::TriggerPack); }
-void MenuManager::SocialMedia_Facebook() { openLink(*this, Link::Facebook); }
-void MenuManager::SocialMedia_Twitter() { openLink(*this, Link::TwitterMenu); }
-void MenuManager::SocialMedia_YouTube() { openLink(*this, Link::YouTube); }
-void MenuManager::SocialMedia_GooglePlus() { openLink(*this, Link::GooglePlus); }
-void MenuManager::SocialMedia_LinkedIn() { openLink(*this, Link::LinkedIn); }
 
 void MenuManager::describe(TypeBuilder<MenuManager>& t) {
     t.field("PanelFade", &MenuManager::PanelFade)
@@ -184,17 +174,20 @@ void MenuManager::describe(TypeBuilder<MenuManager>& t) {
         .action("Define_ButtonPress_SubMenu", &MenuManager::Define_ButtonPress_SubMenu)
         .action("ButtonPress_Back", &MenuManager::ButtonPress_Back)
         .action("ButtonPress_Close", &MenuManager::ButtonPress_Close)
-        .action("Load_AR", &MenuManager::Load_AR)
-        .action("LaunchContact", &MenuManager::LaunchContact)
-        .action("LaunchWebsite", &MenuManager::LaunchWebsite)
-        .action("LaunchEmail", &MenuManager::LaunchEmail)
-        .action("LaunchCall", &MenuManager::LaunchCall)
-        .action("Download_ImagePack", &MenuManager::Download_ImagePack)
-        .action("SocialMedia_Facebook", &MenuManager::SocialMedia_Facebook)
-        .action("SocialMedia_Twitter", &MenuManager::SocialMedia_Twitter)
-        .action("SocialMedia_YouTube", &MenuManager::SocialMedia_YouTube)
-        .action("SocialMedia_GooglePlus", &MenuManager::SocialMedia_GooglePlus)
-        .action("SocialMedia_LinkedIn", &MenuManager::SocialMedia_LinkedIn);
+        .action("Load_AR", &MenuManager::Load_AR);
+    static constexpr NamedLink kLinks[] = {
+        {"LaunchContact", {"links.company_website", "https", "/Contact-Us.html"}},
+        {"LaunchWebsite", {"links.company_website", "https", "/pages.php?p=posts&sub=find"}},
+        {"LaunchEmail", {"links.sales_mailbox"}},
+        {"LaunchCall", {"links.company_telephone"}},
+        {"Download_ImagePack", {"links.trigger_pack_host", "http", "/VelmoraAR/TriggerPack.pdf"}},
+        {"SocialMedia_Facebook", {"links.facebook_page"}},
+        {"SocialMedia_Twitter", {"links.twitter_profile_menu"}},
+        {"SocialMedia_YouTube", {"links.youtube_channel"}},
+        {"SocialMedia_GooglePlus", {"links.googleplus_page"}},
+        {"SocialMedia_LinkedIn", {"links.linkedin_page"}},
+    };
+    addLinkActions<MenuManager>(t, kLinks);
 }
 
 }  // namespace velmora

@@ -42,18 +42,7 @@ public:
     void ButtonPress_Back();
     void ButtonPress_Close();
     void Load_AR();
-
-    // Link actions.
-    void LaunchContact();
-    void LaunchWebsite();
-    void LaunchEmail();
-    void LaunchCall();
-    void Download_ImagePack();
-    void SocialMedia_Facebook();
-    void SocialMedia_Twitter();
-    void SocialMedia_YouTube();
-    void SocialMedia_GooglePlus();
-    void SocialMedia_LinkedIn();
+    // and the link actions of the menu (MenuManager.cpp, Links.h).
 
     static void describe(TypeBuilder<MenuManager>& t);
 

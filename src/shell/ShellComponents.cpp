@@ -5,6 +5,7 @@
 #include "shell/GoToSceneScript.h"
 #include "shell/InternetAccess.h"
 #include "shell/LinkButton.h"
+#include "shell/Links.h"
 #include "shell/MeetTheTeam.h"
 #include "shell/MenuManager.h"
 #include "shell/ScrollRectSnap.h"
@@ -24,6 +25,7 @@ void registerShellComponents(ComponentRegistry& registry) {
     registry.add<BusinessCardEvent>();
     registry.add<TargetButtonEvents>();
     registry.add<LinkButton>();
+    registry.add<Links>();
 }
 
 }  // namespace velmora

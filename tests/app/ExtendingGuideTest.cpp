@@ -1,6 +1,8 @@
-// docs/extending.md's printed-target example, followed word for word on a copy of the data
-// folder: the picture, the scene entry, its include, its title and a camera video, then
-// `velmora check` and the app finding the new target in that video.
+// docs/extending.md's examples, followed word for word on a copy of the data folder: a
+// printed target (the picture, the scene entry, its include, its title and a camera video,
+// then `velmora check` and the app finding the new target in that video), and a team
+// member's card (their facts, the card's picture and its instance line, then `check` and
+// the card's Mail and Call buttons).
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,8 +15,11 @@
 #include <gtest/gtest.h>
 
 #include "app/Check.h"
+#include "app/Platform.h"
 #include "platform/config/AgencyContent.h"
+#include "platform/core/Scene.h"
 #include "platform/core/SceneManager.h"
+#include "platform/ui/Button.h"
 
 using namespace velmora;
 using ::testing::Contains;
@@ -103,6 +108,52 @@ TEST_F(ExtendingGuide, ATargetAddedByDataAloneIsFoundInACameraVideo) {
     for (int frame = 0; frame < 120; ++frame) app.engine().step(1.0 / 60);
     EXPECT_THAT(log, Contains("Trackable Sticker_Box found"));
     EXPECT_THAT(stats, Contains("Sticker_Box Loaded"));
+}
+
+TEST_F(ExtendingGuide, ATeamMembersCardAddedByDataAloneOpensTheirMailAndMobile) {
+    auto blocks = guideBlocks();
+    for (const char* name : {"member", "card-picture", "card"}) {
+        ASSERT_TRUE(blocks.contains(name)) << "the guide lost its " << name << " block";
+    }
+    run(data, blocks["card-picture"].text);
+    std::string cards = readAll(data / "scenes/ar/cards.json");
+    const auto first = cards.find("\"objects\": [\n");
+    ASSERT_NE(first, std::string::npos);
+    cards.insert(first + 13, blocks["card"].text);
+    std::ofstream(data / "scenes/ar/cards.json") << cards;
+    const std::string agency = readAll(data / "content/agency.toml");
+    std::ofstream(data / "content/agency.toml") << agency << "\n" << blocks["member"].text;
+
+    AppOptions options;
+    options.dataDir = data.string();
+    std::ostringstream problems;
+    ASSERT_EQ(checkContent(options, problems), 0) << problems.str();
+
+    std::vector<std::string> opened;
+    Observers observers;
+    observers.urlOpened = [&opened](const std::string& url) { opened.push_back(url); };
+    {
+        App app(options, App::Mode::Headless, observers);
+        app.engine().scenes().load("AR");
+        app.engine().step(1.0 / 60);
+        app.platform().reportTracking("Card_Quenby", 3);
+        // The card holds its buttons back for two seconds after the find.
+        for (int frame = 0; frame < 150; ++frame) app.engine().step(1.0 / 60);
+        Scene& scene = app.engine().scenes().current();
+        for (const char* button : {"Card_Quenby/Canvas/Button_eMail", "Card_Quenby/Canvas/Button_Telephone"}) {
+            ASSERT_NE(scene.find(button), nullptr) << button;
+            EXPECT_TRUE(scene.find(button)->get<Button>()->press()) << button;
+        }
+    }
+    EXPECT_EQ(opened, (std::vector<std::string>{"mailto:quenby@velmora-design.example", "tel://+447700900456"}));
+
+    // A mistyped mail is a problem `check` names.
+    std::ofstream(data / "content/agency.toml")
+        << agency << "\n"
+        << std::string(blocks["member"].text).replace(blocks["member"].text.find("quenby@"), 7, "quenby ");
+    std::ostringstream refused;
+    EXPECT_NE(checkContent(options, refused), 0);
+    EXPECT_THAT(refused.str(), ::testing::HasSubstr("team.quenby.mail"));
 }
 
 }  // namespace

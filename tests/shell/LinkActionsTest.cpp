@@ -104,7 +104,7 @@ protected:
         ASSERT_NE(info, nullptr) << type;
         const ActionInfo* call = info->action(action);
         ASSERT_NE(call, nullptr) << type << "." << action;
-        call->call(info->create(scene.createRoot(type + "." + action)), 0);
+        call->call(info->create(scene.createRoot(type + "." + action)), {});
     }
 
     Engine engine;
@@ -194,20 +194,52 @@ INSTANTIATE_TEST_SUITE_P(Malformed, LinkSettingsRefuse, ::testing::ValuesIn(kBad
 
 TEST(LinkSettings, AMissingKeyStopsStartUpNamingIt) {
     std::string text = kLinks;
-    const std::string line = "ulvo.mail = \"ulvo@agency.test\"\n";
+    const std::string line = "sales_mailbox = \"sales@agency.test\"\n";
     text.erase(text.find(line), line.size());
     try {
         (void)loadLinks(text);
-        FAIL() << "accepted a file without team.ulvo.mail";
+        FAIL() << "accepted a file without links.sales_mailbox";
     } catch (const Error& e) {
-        EXPECT_THAT(e.what(), HasSubstr("setting team.ulvo.mail is missing"));
+        EXPECT_THAT(e.what(), HasSubstr("setting links.sales_mailbox is missing"));
     }
 }
 
 TEST(LinkSettings, TheShippedContentPassesItsChecks) {
     std::ifstream file(agencyContentFile(VELMORA_SOURCE_DIR));
     const Settings s = loadLinks(std::string(std::istreambuf_iterator<char>(file), {}));
-    EXPECT_EQ(linkAddress(s, Link::CompanyCall), "tel://+441632960000");
+    EXPECT_EQ(linkAddress(s, {"links.company_telephone"}), "tel://+441632960000");
+}
+
+// A team member that content adds opens by the keys' rules, with no code: Links.Open with
+// the key as its argument; a key no rule covers, or one the content lacks, is an error
+// naming it and opens nothing.
+TEST_F(LinkActions, ANewMembersMailAndMobileOpenByTheirKeysRules) {
+    Settings more =
+        loadLinks(std::string(kLinks) + "[team.quenby]\nmail = \"quenby@agency.test\"\nmobile = \"+447700900456\"\n");
+    engine.services().provide<Settings>(more);
+    auto& links = scene.createRoot("Links").addComponent<Links>();
+    links.Open("team.quenby.mail");
+    links.Open("team.quenby.mobile");
+    links.Open("links.clients.vantor_website");
+    for (const char* key : {"team.quenby.role", "agency.name", "team.nobody.mail"})
+        EXPECT_THROW(links.Open(key), Error) << key;
+    EXPECT_THAT(opener.opened,
+                ElementsAre("mailto:quenby@agency.test", "tel://+447700900456", "https://vantor.test/uk"));
+}
+
+// Every member's entries are checked by their rule, the ones nobody declared too.
+TEST(LinkSettings, ANewMembersWrongMailOrMobileIsRefusedNamingTheKey) {
+    for (const auto& [entry, message] :
+         {std::pair{"quenby.mail = \"quenby.agency.test\"", "setting team.quenby.mail is not a mail address"},
+          std::pair{"quenby.mobile = \"07700 900456\"", "setting team.quenby.mobile must be + and the country code"}}) {
+        try {
+            (void)loadLinks(
+                std::string(kLinks).insert(std::string(kLinks).find("[links.clients]"), std::string(entry) + "\n"));
+            ADD_FAILURE() << "accepted " << entry;
+        } catch (const Error& e) {
+            EXPECT_THAT(e.what(), HasSubstr(message));
+        }
+    }
 }
 
 // A link that content adds: a key of its own under [links] and a LinkButton reading it.

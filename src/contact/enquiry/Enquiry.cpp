@@ -19,18 +19,20 @@ Address addressState(const std::string& email) {
 // not valid, empty), name (filled, empty), message (filled, empty). The wording and
 // capitals are the company's own and differ between rows on purpose.
 constexpr EnquiryVerdict verdicts[] = {
-    {"<color=#008000ff>Thanks for the message!</color>", true},
-    {"<color=#008000ff>Thanks for the message!</color>", true},
-    {"<color=#ff0000ff>Name is missing!</color>", false},
-    {"<color=#ff0000ff>Name is Missing! Message is missing!</color>", false},
-    {"<color=#ff0000ff>Valid Email is missing!</color>", false},
-    {"<color=#ff0000ff>Valid Email is missing!</color>", false},
-    {"<color=#ff0000ff>Valid Email is missing! Name is Missing!</color>", false},
-    {"<color=#ff0000ff>Valid Email is missing! Name is Missing! Message is missing!</color>", false},
-    {"<color=#ff0000ff>Valid Email is missing!</color>", false},
-    {"<color=#ff0000ff>Email is missing! Message is missing!</color>", false},
-    {"<color=#ff0000ff>Email is missing! Name is Missing!</color>", false},
-    {"<color=#ff0000ff>Email is missing! Name is Missing! Message is missing!</color>", false},
+    {"<color=#008000ff>Thanks for the message!</color>", true, {}},
+    {"<color=#008000ff>Thanks for the message!</color>", true, {}},
+    {"<color=#ff0000ff>Name is missing!</color>", false, {.name = true}},
+    {"<color=#ff0000ff>Name is Missing! Message is missing!</color>", false, {.name = true, .message = true}},
+    {"<color=#ff0000ff>Valid Email is missing!</color>", false, {.email = true}},
+    {"<color=#ff0000ff>Valid Email is missing!</color>", false, {.email = true}},
+    {"<color=#ff0000ff>Valid Email is missing! Name is Missing!</color>", false, {.name = true, .email = true}},
+    {"<color=#ff0000ff>Valid Email is missing! Name is Missing! Message is missing!</color>",
+     false,
+     {true, true, true}},
+    {"<color=#ff0000ff>Valid Email is missing!</color>", false, {.email = true}},
+    {"<color=#ff0000ff>Email is missing! Message is missing!</color>", false, {.email = true, .message = true}},
+    {"<color=#ff0000ff>Email is missing! Name is Missing!</color>", false, {.name = true, .email = true}},
+    {"<color=#ff0000ff>Email is missing! Name is Missing! Message is missing!</color>", false, {true, true, true}},
 };
 
 // A message's line breaks (LF, CR LF or CR) become HTML line breaks; run after escaping,

@@ -18,6 +18,10 @@ struct Enquiry {
 struct EnquiryVerdict {
     const char* status;  // the form's status line, with its colour markup
     bool send;
+    // The fields the status line names as missing.
+    struct Named {
+        bool name = false, email = false, message = false;
+    } missing;
 };
 
 // The status line for the three fields' states; only the first two rows send.

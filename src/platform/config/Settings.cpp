@@ -32,9 +32,36 @@ void SettingsSchema::openSection(std::string prefix, std::string meaning, Check 
     sections_.push_back({std::move(prefix), Kind::Text, std::move(meaning), std::move(check), true});
 }
 
+void SettingsSchema::pattern(std::string pattern, std::string meaning, Check check) {
+    patterns_.push_back({std::move(pattern), Kind::Text, std::move(meaning), std::move(check), true});
+}
+
+namespace {
+
+// "team.*.mail" matches "team.quenby.mail": each * one part, without dots.
+bool matchesPattern(std::string_view pattern, std::string_view name) {
+    while (!pattern.empty()) {
+        const auto dot = pattern.find('.');
+        const std::string_view part = pattern.substr(0, dot);
+        const auto nameDot = name.find('.');
+        const std::string_view namePart = name.substr(0, nameDot);
+        if (namePart.empty() || (part != "*" && part != namePart)) return false;
+        if ((dot == std::string_view::npos) != (nameDot == std::string_view::npos)) return false;
+        if (dot == std::string_view::npos) return true;
+        pattern.remove_prefix(dot + 1);
+        name.remove_prefix(nameDot + 1);
+    }
+    return name.empty();
+}
+
+}  // namespace
+
 const SettingsSchema::Key* SettingsSchema::find(std::string_view name) const {
     for (const Key& k : keys_) {
         if (k.name == name) return &k;
+    }
+    for (const Key& p : patterns_) {
+        if (matchesPattern(p.name, name)) return &p;
     }
     for (const Key& s : sections_) {
         if (name.size() > s.name.size() && name.starts_with(s.name) && name[s.name.size()] == '.') return &s;

@@ -46,13 +46,18 @@ public:
     // freely (a team member's role, a target's title, one more link); a key declared on its
     // own keeps its kind and check.
     void openSection(std::string prefix, std::string meaning, Check check = {});
+    // Texts whose keys match `pattern`, where each * stands for one part of a key
+    // ("team.*.mail"): nobody declares them one by one, and each is checked.
+    void pattern(std::string pattern, std::string meaning, Check check);
 
-    // The declared key, else the open section that holds the name.
+    // The declared key, else the first pattern that matches the name, else the open section
+    // that holds it.
     [[nodiscard]] const Key* find(std::string_view name) const;
     [[nodiscard]] const std::vector<Key>& keys() const { return keys_; }
 
 private:
     std::vector<Key> keys_;
+    std::vector<Key> patterns_;
     std::vector<Key> sections_;
 };
 

@@ -245,7 +245,8 @@ std::string FieldCodec<TexturePtr>::print(const TexturePtr& value) {
     return value ? value->name() : "none";
 }
 
-// [{"object": "Canvas/Menu", "action": "MenuManager.Load_AR"}, ...]; "argument" is optional.
+// [{"object": "Canvas/Menu", "action": "MenuManager.Load_AR"}, ...]; "argument" (a whole
+// number or a text, as the action takes) is optional.
 template <>
 Bindings FieldCodec<Bindings>::read(const json& value, FieldContext& context) {
     Bindings out;
@@ -255,8 +256,7 @@ Bindings FieldCodec<Bindings>::read(const json& value, FieldContext& context) {
             !b["action"].is_string()) {
             wrongType(b, R"({"object": PATH, "action": "Type.Action"})");
         }
-        std::optional<int> argument;
-        if (b.contains("argument")) argument = FieldCodec<int>::read(b["argument"], context);
+        const json* argument = b.contains("argument") ? &b["argument"] : nullptr;
         out.list.push_back(context.binding(b["object"].get<std::string>(), b["action"].get<std::string>(), argument));
     }
     return out;

@@ -55,7 +55,8 @@ public:
     // An asset's path made absolute; an Error when the file is missing.
     virtual std::string assetPath(std::string_view assetPath) = 0;
     virtual std::string setting(std::string_view key) = 0;
-    virtual Binding binding(std::string_view objectPath, std::string_view action, std::optional<int> argument) = 0;
+    // `argument`: the binding's "argument", null when it gives none.
+    virtual Binding binding(std::string_view objectPath, std::string_view action, const nlohmann::json* argument) = 0;
 };
 
 // Reading, printing and following one field type. Specialised in Registry.cpp. A codec may
@@ -178,10 +179,16 @@ struct FieldInfo {
     std::function<SceneObject*(const Component&, std::size_t)> objectAt;
 };
 
+// What a bound action is called with, as it declares: nothing, a whole number or a text.
+struct ActionArgument {
+    int number = 0;
+    std::string text;
+};
 struct ActionInfo {
+    enum class Takes { Nothing, Number, Text };
     std::string name;
-    bool takesArgument = false;
-    std::function<void(Component&, int)> call;
+    Takes takes = Takes::Nothing;
+    std::function<void(Component&, const ActionArgument&)> call;
 };
 
 struct ComponentType {
@@ -224,12 +231,28 @@ public:
         return *this;
     }
     TypeBuilder& action(std::string name, void (T::*method)()) {
-        type_.actions.push_back({std::move(name), false, [method](Component& c, int) { (static_cast<T&>(c).*method)(); }});
+        type_.actions.push_back({std::move(name), ActionInfo::Takes::Nothing,
+                                 [method](Component& c, const ActionArgument&) { (static_cast<T&>(c).*method)(); }});
         return *this;
     }
     TypeBuilder& action(std::string name, void (T::*method)(int)) {
         type_.actions.push_back(
-            {std::move(name), true, [method](Component& c, int argument) { (static_cast<T&>(c).*method)(argument); }});
+            {std::move(name), ActionInfo::Takes::Number,
+             [method](Component& c, const ActionArgument& a) { (static_cast<T&>(c).*method)(a.number); }});
+        return *this;
+    }
+    TypeBuilder& action(std::string name, void (T::*method)(const std::string&)) {
+        type_.actions.push_back(
+            {std::move(name), ActionInfo::Takes::Text,
+             [method](Component& c, const ActionArgument& a) { (static_cast<T&>(c).*method)(a.text); }});
+        return *this;
+    }
+    // An action of no argument that calls `call` on the component: one row of a table of
+    // named actions over the same code.
+    TypeBuilder& action(std::string name, std::function<void(T&)> call) {
+        type_.actions.push_back(
+            {std::move(name), ActionInfo::Takes::Nothing,
+             [call = std::move(call)](Component& c, const ActionArgument&) { call(static_cast<T&>(c)); }});
         return *this;
     }
 

@@ -167,7 +167,7 @@ public:
         }
         throw Error("no setting " + std::string(key));
     }
-    Binding binding(std::string_view objectPath, std::string_view action, std::optional<int> argument) override {
+    Binding binding(std::string_view objectPath, std::string_view action, const json* argument) override {
         SceneObject& target = object(objectPath);
         const auto dot = action.find('.');
         if (dot == std::string_view::npos) throw Error("action \"" + std::string(action) + "\" is not Type.Action");
@@ -176,8 +176,15 @@ public:
         if (type == nullptr) throw Error("unknown component type " + typeName + " in action " + std::string(action));
         const ActionInfo* info = type->action(action.substr(dot + 1));
         if (info == nullptr) throw Error(typeName + " has no action " + std::string(action.substr(dot + 1)));
-        if (info->takesArgument != argument.has_value()) {
-            throw Error(std::string(action) + (info->takesArgument ? " needs an argument" : " takes no argument"));
+        const bool takesArgument = info->takes != ActionInfo::Takes::Nothing;
+        if (takesArgument != (argument != nullptr)) {
+            throw Error(std::string(action) + (takesArgument ? " needs an argument" : " takes no argument"));
+        }
+        ActionArgument value;
+        if (info->takes == ActionInfo::Takes::Number) value.number = FieldCodec<int>::read(*argument, *this);
+        if (info->takes == ActionInfo::Takes::Text) {
+            if (!argument->is_string()) throw Error(std::string(action) + "'s argument is a text");
+            value.text = argument->get<std::string>();
         }
         Component* component = nullptr;
         for (const auto& c : target.components()) {
@@ -185,7 +192,6 @@ public:
         }
         if (component == nullptr) throw Error(target.path() + " has no " + typeName + " for " + std::string(action));
         const auto& call = info->call;
-        const int value = argument.value_or(0);
         return {std::string(action), [component, &call, value] { call(*component, value); }};
     }
 
