@@ -10,11 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "FuzzFiles.h"
-#include "app/Modules.h"
-#include "platform/core/Engine.h"
+#include "SceneInputs.h"
 #include "platform/core/Error.h"
-#include "platform/core/SceneLoader.h"
 
 using namespace velmora;
 
@@ -30,23 +27,8 @@ nlohmann::json objectOr(std::string_view text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static ComponentRegistry registry = [] {
-        ComponentRegistry r;
-        registerAllComponents(r);
-        return r;
-    }();
-    static Engine engine;
-    static Assets assets{fuzz::folder().string(), [](const std::string&) { return Pixels{1, 1, {0, 0, 0, 255}}; }};
-
-    const std::string_view input = fuzz::bytesOf(data, size);
-    constexpr std::string_view kCut = "\n----\n";
-    std::vector<std::string_view> pieces;
-    for (std::size_t from = 0; pieces.size() < 3;) {
-        const std::size_t at = input.find(kCut, from);
-        pieces.push_back(input.substr(from, at == std::string_view::npos ? at : at - from));
-        if (at == std::string_view::npos) break;
-        from = at + kCut.size();
-    }
+    static fuzz::SceneWorld world;
+    std::vector<std::string_view> pieces = fuzz::piecesOf(fuzz::bytesOf(data, size), 3);
     pieces.resize(3);
     fuzz::write("scenes/template.json", pieces[0]);
     const nlohmann::json scene = {
@@ -56,16 +38,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           {{"instance", "template.json"}, {"set", {{"name", "Second"}}}}}}};
     fuzz::write("scenes/Fuzz.json", scene.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 
-    const SceneSources sources{registry, assets, nullptr};
+    const SceneSources sources = world.sources();
     bool loaded = true;
     try {
-        loadScene(engine, sources, "scenes/Fuzz.json");
+        loadScene(world.engine, sources, "scenes/Fuzz.json");
     } catch (const Error& e) {
         if (!std::string_view(e.what()).starts_with("scenes/")) std::abort();  // every refusal names its file
         loaded = false;
     }
     std::vector<std::string> problems;
-    checkScenes(engine, sources, {"scenes/Fuzz.json"}, problems, [](const std::string&, const Scene& built) {
+    checkScenes(world.engine, sources, {"scenes/Fuzz.json"}, problems, [](const std::string&, const Scene& built) {
         built.forEachObject([](const SceneObject& object) {
             if (object.path().empty()) std::abort();
         });
